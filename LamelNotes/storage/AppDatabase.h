@@ -1,0 +1,34 @@
+#pragma once
+
+#include "DatabaseHandle.h"
+#include "DatabaseMigrator.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Owns the open notes database: <application data>/Database/db.sqlite, migrated to the
+// current schema.
+class AppDatabase
+{
+public:
+    // Creates <applicationDataDirectory>/Database (owner-only) and opens and migrates
+    // db.sqlite in it. Throws on any failure; the file is never changed before it has been
+    // opened as an SQLite database.
+    explicit AppDatabase(const QString &applicationDataDirectory);
+
+    // The one instance of this run, on the user's data directory; made on first use. A
+    // failure ends the program: "Unresolved error: <description>" on stderr (and through
+    // the reporter, when one is set), then exit with a failure status.
+    static AppDatabase &shared();
+
+    // Lets the application show the fatal message too (a dialog) before the program exits.
+    static void setFatalErrorReporter(std::function<void(const QString &message)> reporter);
+
+    static QString defaultApplicationDataDirectory();
+    static QString databaseFilePath(const QString &applicationDataDirectory);
+    static QList<DatabaseMigration> schemaMigrations();
+
+    const DatabaseHandle dbWriter;
+};

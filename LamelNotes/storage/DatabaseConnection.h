@@ -1,0 +1,68 @@
+#pragma once
+
+#include "DatabaseValue.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+class DatabaseRow;
+
+// One open SQLite connection: what a transaction body or a migration body works with.
+// Statements are prepared once per connection and reused. Every value is bound as a
+// parameter; only identifiers that the program itself defines are ever written into SQL.
+class DatabaseConnection
+{
+public:
+    enum class Access { readWrite, readOnly };
+
+    // Opens (and for readWrite creates) the file. Foreign keys are switched on; a locked
+    // database fails at once instead of waiting.
+    DatabaseConnection(const QString &path, Access access);
+    ~DatabaseConnection();
+    Q_DISABLE_COPY_MOVE(DatabaseConnection)
+
+    QString path() const { return m_path; }
+
+    // Runs one or more statements that take no parameters.
+    void execute(const std::string &sql);
+    // Runs one statement with parameters; returns the number of rows it changed.
+    int execute(const std::string &sql, const std::vector<DatabaseValue> &arguments);
+    // Runs a query and hands every row to visit, in the order SQLite returns them.
+    void forEachRow(const std::string &sql, const std::vector<DatabaseValue> &arguments,
+                    const char *tableName, const std::function<void(const DatabaseRow &)> &visit);
+    // The first column of the first row, or NULL when there is no row.
+    DatabaseValue scalar(const std::string &sql, const std::vector<DatabaseValue> &arguments = {});
+
+    // Record rows, by primary key "id".
+    qint64 insertRow(const char *tableName, const EncodedRow &row);
+    // Writes every column of row but "id" that the table has; returns the changed row count.
+    int updateRow(const char *tableName, const EncodedRow &row, qint64 id);
+    int deleteRow(const char *tableName, qint64 id);
+
+    // Read from the schema, once per connection.
+    QStringList tableColumns(const QString &tableName);
+    // The column of childTable that references parentTable.
+    QString foreignKeyColumn(const QString &childTable, const QString &parentTable);
+
+    bool isInTransaction() const;
+
+private:
+    SQLite::Statement &prepared(const std::string &sql);
+
+    QString m_path;
+    std::unique_ptr<SQLite::Database> m_database;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
+    std::unordered_map<std::string, std::string> m_updateStatements;
+    std::unordered_map<std::string, QStringList> m_tableColumns;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DatabaseConnection.h"
+#include "DatabasePool.h"
+#include "WriteTransaction.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+// The handle of an open pool; copies share the same pool, which stays open while any
+// copy exists.
+class DatabaseHandle
+{
+public:
+    // Opens the file (created when missing) as a pool. Throws on failure.
+    static DatabaseHandle open(const QString &path);
+
+    QString path() const { return m_pool->path(); }
+
+    // Runs body in one IMMEDIATE transaction on the writer and returns what it returns.
+    // Commits when body returns; rolls back and rethrows when it throws. The calling thread
+    // waits. A body must not start another transaction on the same handle.
+    template<typename Body>
+    std::invoke_result_t<Body, DatabaseConnection &> write(Body &&body) const
+    {
+        DatabasePool::WriterLease writer(*m_pool);
+        WriteTransaction transaction(writer.connection());
+        if constexpr (std::is_void_v<std::invoke_result_t<Body, DatabaseConnection &>>) {
+            std::invoke(std::forward<Body>(body), writer.connection());
+            transaction.commit();
+        } else {
+            auto result = std::invoke(std::forward<Body>(body), writer.connection());
+            transaction.commit();
+            return result;
+        }
+    }
+
+    // Runs body on a read-only connection, beside the writer.
+    template<typename Body>
+    std::invoke_result_t<Body, DatabaseConnection &> read(Body &&body) const
+    {
+        DatabasePool::ReaderLease reader(*m_pool);
+        return std::invoke(std::forward<Body>(body), reader.connection());
+    }
+
+private:
+    explicit DatabaseHandle(std::shared_ptr<DatabasePool> pool) : m_pool(std::move(pool)) {}
+
+    std::shared_ptr<DatabasePool> m_pool;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <variant>
+#include <vector>
+
+// One value as SQLite stores it: NULL, integer, real or text.
+using DatabaseValue = std::variant<std::monostate, qint64, double, QString>;
+
+// One column of a record on its way into a row: the column's name and its stored value.
+struct EncodedColumn
+{
+    const char *name;
+    DatabaseValue value;
+};
+
+// A record as a row, its columns in the record's coding-key order.
+using EncodedRow = std::vector<EncodedColumn>;

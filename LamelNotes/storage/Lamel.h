@@ -1,0 +1,47 @@
+#pragma once
+
+#include "DatabaseValue.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class DatabaseRow;
+
+// One text column of a panel.
+struct Lamel
+{
+    static constexpr const char *databaseTableName = "lamel";
+    // Column order of every insert and read; created comes before background.
+    static constexpr std::array<const char *, 6> codingKeys{"id",    "panelId", "text",
+                                                            "width", "created", "background"};
+    static constexpr double defaultWidth = 300.0;
+    static constexpr quint64 defaultBackground = 0xFFFFFF;
+
+    explicit Lamel(qint64 panelId) : panelId(panelId) {}
+
+    std::optional<qint64> id;
+    qint64 panelId;
+    QString text;
+    double width = defaultWidth;
+    quint64 background = defaultBackground; // 0xRRGGBB
+    QDateTime created = QDateTime::currentDateTimeUtc();
+
+    EncodedRow encode() const;
+    static Lamel decode(const DatabaseRow &row);
+    void adoptInsertedRowID(qint64 rowID) { id = rowID; }
+
+    friend bool operator==(const Lamel &, const Lamel &) = default;
+};
+
+size_t qHash(const Lamel &lamel, size_t seed = 0) noexcept;
+
+template<>
+struct std::hash<Lamel>
+{
+    size_t operator()(const Lamel &lamel) const noexcept { return qHash(lamel); }
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "DatabaseValue.h"
+#include "HasManyAssociation.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class DatabaseRow;
+struct Lamel;
+
+// One sidebar entry.
+struct Panel
+{
+    static constexpr const char *databaseTableName = "panel";
+    // Column order of every insert and read.
+    static constexpr std::array<const char *, 3> codingKeys{"id", "title", "created"};
+
+    std::optional<qint64> id;
+    QString title = QStringLiteral("Untitiled");
+    QDateTime created = QDateTime::currentDateTimeUtc();
+    bool isEditing = false; // the sidebar row is renaming it; never stored
+
+    EncodedRow encode() const;
+    static Panel decode(const DatabaseRow &row);
+    void adoptInsertedRowID(qint64 rowID) { id = rowID; }
+
+    // The panel's lamels, through lamel's foreign key to panel.
+    static const HasManyAssociation<Lamel> &lamels();
+
+    friend bool operator==(const Panel &, const Panel &) = default;
+};
+
+size_t qHash(const Panel &panel, size_t seed = 0) noexcept;
+
+template<>
+struct std::hash<Panel>
+{
+    size_t operator()(const Panel &panel) const noexcept { return qHash(panel); }
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "DatabaseConnection.h"
+#include "DatabaseErrors.h"
+#include "DatabaseRow.h"
+#include "DatabaseValue.h"
+
+#include <QList>
+
+#include <concepts>
+#include <optional>
+#include <string>
+
+// What a record must offer to be stored as one row of its own table: the table's name, an
+// id that the database assigns, its columns in coding-key order, and its way back from a row.
+template<typename Record>
+concept StoredRecord = requires(const Record &record, Record &mutableRecord, const DatabaseRow &row,
+                                qint64 rowID) {
+    { Record::databaseTableName } -> std::convertible_to<const char *>;
+    { record.id } -> std::convertible_to<std::optional<qint64>>;
+    { record.encode() } -> std::same_as<EncodedRow>;
+    { Record::decode(row) } -> std::same_as<Record>;
+    mutableRecord.adoptInsertedRowID(rowID);
+};
+
+std::string selectAllStatement(const char *tableName);
+std::string selectWhereStatement(const char *tableName, const QString &column);
+
+// Every row of the record's table, in the order SQLite returns them (no ORDER BY).
+template<StoredRecord Record>
+QList<Record> fetchAllRecords(DatabaseConnection &connection)
+{
+    QList<Record> records;
+    connection.forEachRow(selectAllStatement(Record::databaseTableName), {}, Record::databaseTableName,
+                          [&records](const DatabaseRow &row) { records.append(Record::decode(row)); });
+    return records;
+}
+
+// Inserts the record (an absent id as NULL) and gives it the new row id.
+template<StoredRecord Record>
+void insertRecord(DatabaseConnection &connection, Record &record)
+{
+    const qint64 rowID = connection.insertRow(Record::databaseTableName, record.encode());
+    record.adoptInsertedRowID(rowID);
+}
+
+// Writes every stored column but the id into the record's row. Throws RecordNotFound when
+// the record has no id or no row has it.
+template<StoredRecord Record>
+void rewriteRecordRow(DatabaseConnection &connection, const Record &record)
+{
+    if (!record.id || connection.updateRow(Record::databaseTableName, record.encode(), *record.id) == 0)
+        throw RecordNotFound(QString::fromLatin1(Record::databaseTableName), record.id);
+}
+
+// Deletes the record's row; false when there was none or the record has no id (then no
+// statement runs).
+template<StoredRecord Record>
+bool deleteRecordRow(DatabaseConnection &connection, const Record &record)
+{
+    if (!record.id)
+        return false;
+    return connection.deleteRow(Record::databaseTableName, *record.id) > 0;
+}

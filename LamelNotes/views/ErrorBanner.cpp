@@ -1,0 +1,44 @@
+#include "ErrorBanner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+
+ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent), m_label(new QLabel(this))
+{
+    setObjectName(QStringLiteral("errorBanner"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#errorBanner { background: #fdecea; border-bottom: 1px solid #f5c2c0; }"
+                                 "#errorBanner QLabel { color: #611a15; }"));
+    m_label->setWordWrap(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *closeButton = new QToolButton(this);
+    closeButton->setAutoRaise(true);
+    closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    closeButton->setToolTip(tr("Dismiss"));
+    connect(closeButton, &QToolButton::clicked, this, &QWidget::hide);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 6, 6, 6);
+    layout->addWidget(m_label, 1);
+    layout->addWidget(closeButton, 0, Qt::AlignTop);
+    hide();
+}
+
+void ErrorBanner::showError(const QString &whatFailed, const std::exception &error)
+{
+    showMessage(tr("%1: %2").arg(whatFailed, QString::fromUtf8(error.what())));
+}
+
+void ErrorBanner::showMessage(const QString &message)
+{
+    m_label->setText(message);
+    show();
+}
+
+QString ErrorBanner::message() const
+{
+    return m_label->text();
+}
