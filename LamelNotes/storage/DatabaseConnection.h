@@ -18,6 +18,9 @@ class Statement;
 
 class DatabaseRow;
 
+// "name" with inner quotes doubled: how identifiers are written into SQL.
+std::string quotedIdentifier(const QString &identifier);
+
 // One open SQLite connection: what a transaction body or a migration body works with.
 // Statements are prepared once per connection and reused. Every value is bound as a
 // parameter; only identifiers that the program itself defines are ever written into SQL.
@@ -63,6 +66,13 @@ private:
     QString m_path;
     std::unique_ptr<SQLite::Database> m_database;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
-    std::unordered_map<std::string, std::string> m_updateStatements;
+    struct UpdateStatement
+    {
+        std::string sql;
+        std::vector<size_t> columnIndexes; // the encoded row's columns that the table has
+    };
+    // By table name; a table always holds rows of one record type.
+    std::unordered_map<std::string, std::string> m_insertStatements;
+    std::unordered_map<std::string, UpdateStatement> m_updateStatements;
     std::unordered_map<std::string, QStringList> m_tableColumns;
 };

@@ -38,9 +38,17 @@ public:
         }
     }
 
-    // Runs body on a read-only connection, beside the writer.
+    // Runs body on the writer outside of any transaction, for work that manages its own
+    // transactions or must not run inside one (migrations, checkpoints).
     template<typename Body>
-    std::invoke_result_t<Body, DatabaseConnection &> read(Body &&body) const
+    std::invoke_result_t<Body, DatabaseConnection &> writeOutsideTransaction(Body &&body) const
+    {
+        DatabasePool::WriterLease writer(*m_pool);
+        return std::invoke(std::forward<Body>(body), writer.connection());
+    }
+
+    // Runs body on a read-only connection, beside the writer, in one snapshot.
+    template<typename Body> std::invoke_result_t<Body, DatabaseConnection &> read(Body &&body) const
     {
         DatabasePool::ReaderLease reader(*m_pool);
         return std::invoke(std::forward<Body>(body), reader.connection());

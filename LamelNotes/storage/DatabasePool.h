@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,8 @@ public:
         DatabaseConnection &connection() const { return *m_connection; }
 
     private:
+        void release();
+
         DatabasePool &m_pool;
         DatabaseConnection *m_connection;
     };
@@ -57,7 +60,7 @@ private:
     QString m_path;
     std::unique_ptr<DatabaseConnection> m_writer;
     std::mutex m_writerMutex;
-    std::thread::id m_writerOwner;
+    std::atomic<std::thread::id> m_writerOwner;
 
     std::mutex m_readersMutex;
     std::condition_variable m_readerReleased;

@@ -3,11 +3,18 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
 // One value as SQLite stores it: NULL, integer, real or text.
 using DatabaseValue = std::variant<std::monostate, qint64, double, QString>;
+
+// An optional integer as stored: absent is NULL.
+inline DatabaseValue databaseValue(std::optional<qint64> value)
+{
+    return value ? DatabaseValue(*value) : DatabaseValue(std::monostate{});
+}
 
 // One column of a record on its way into a row: the column's name and its stored value.
 struct EncodedColumn

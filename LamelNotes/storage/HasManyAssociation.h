@@ -7,8 +7,9 @@
 
 // A one-to-many relation from a parent table to the child records that reference it. The
 // joining column is the child table's foreign key to the parent, read from the schema.
-template<typename Child> // a StoredRecord; unconstrained so that it can be named before Child is complete
-class HasManyAssociation
+template<typename Child> // a StoredRecord; unconstrained so that it can be named before Child is
+                         // complete
+                         class HasManyAssociation
 {
 public:
     explicit HasManyAssociation(const char *parentTableName) : m_parentTableName(parentTableName) {}
@@ -19,8 +20,9 @@ public:
             QString::fromLatin1(Child::databaseTableName), QString::fromLatin1(m_parentTableName));
         QList<Child> children;
         connection.forEachRow(selectWhereStatement(Child::databaseTableName, column), {parentID},
-                              Child::databaseTableName,
-                              [&children](const DatabaseRow &row) { children.append(Child::decode(row)); });
+                              Child::databaseTableName, [&children](const DatabaseRow &row) {
+                                  children.append(Child::decode(row));
+                              });
         return children;
     }
 

@@ -40,8 +40,7 @@ struct Lamel
 
 size_t qHash(const Lamel &lamel, size_t seed = 0) noexcept;
 
-template<>
-struct std::hash<Lamel>
+template<> struct std::hash<Lamel>
 {
     size_t operator()(const Lamel &lamel) const noexcept { return qHash(lamel); }
 };

@@ -38,8 +38,7 @@ struct Panel
 
 size_t qHash(const Panel &panel, size_t seed = 0) noexcept;
 
-template<>
-struct std::hash<Panel>
+template<> struct std::hash<Panel>
 {
     size_t operator()(const Panel &panel) const noexcept { return qHash(panel); }
 };

@@ -15,11 +15,20 @@
 // id that the database assigns, its columns in coding-key order, and its way back from a row.
 template<typename Record>
 concept StoredRecord = requires(const Record &record, Record &mutableRecord, const DatabaseRow &row,
-                                qint64 rowID) {
-    { Record::databaseTableName } -> std::convertible_to<const char *>;
-    { record.id } -> std::convertible_to<std::optional<qint64>>;
-    { record.encode() } -> std::same_as<EncodedRow>;
-    { Record::decode(row) } -> std::same_as<Record>;
+                                qint64 rowID)
+{
+    {
+        Record::databaseTableName
+        } -> std::convertible_to<const char *>;
+    {
+        record.id
+        } -> std::convertible_to<std::optional<qint64>>;
+    {
+        record.encode()
+        } -> std::same_as<EncodedRow>;
+    {
+        Record::decode(row)
+        } -> std::same_as<Record>;
     mutableRecord.adoptInsertedRowID(rowID);
 };
 
@@ -27,18 +36,17 @@ std::string selectAllStatement(const char *tableName);
 std::string selectWhereStatement(const char *tableName, const QString &column);
 
 // Every row of the record's table, in the order SQLite returns them (no ORDER BY).
-template<StoredRecord Record>
-QList<Record> fetchAllRecords(DatabaseConnection &connection)
+template<StoredRecord Record> QList<Record> fetchAllRecords(DatabaseConnection &connection)
 {
     QList<Record> records;
-    connection.forEachRow(selectAllStatement(Record::databaseTableName), {}, Record::databaseTableName,
-                          [&records](const DatabaseRow &row) { records.append(Record::decode(row)); });
+    connection.forEachRow(
+        selectAllStatement(Record::databaseTableName), {}, Record::databaseTableName,
+        [&records](const DatabaseRow &row) { records.append(Record::decode(row)); });
     return records;
 }
 
 // Inserts the record (an absent id as NULL) and gives it the new row id.
-template<StoredRecord Record>
-void insertRecord(DatabaseConnection &connection, Record &record)
+template<StoredRecord Record> void insertRecord(DatabaseConnection &connection, Record &record)
 {
     const qint64 rowID = connection.insertRow(Record::databaseTableName, record.encode());
     record.adoptInsertedRowID(rowID);
@@ -49,7 +57,8 @@ void insertRecord(DatabaseConnection &connection, Record &record)
 template<StoredRecord Record>
 void rewriteRecordRow(DatabaseConnection &connection, const Record &record)
 {
-    if (!record.id || connection.updateRow(Record::databaseTableName, record.encode(), *record.id) == 0)
+    if (!record.id ||
+        connection.updateRow(Record::databaseTableName, record.encode(), *record.id) == 0)
         throw RecordNotFound(QString::fromLatin1(Record::databaseTableName), record.id);
 }
 

@@ -10,7 +10,7 @@ class TableDefinition
 {
 public:
     enum class Nullability { nullable, notNull };
-    enum class DeleteAction { none, cascade, setNull, restrict };
+    enum class DeleteAction { none, cascade };
 
     explicit TableDefinition(QString tableName);
 
@@ -19,7 +19,8 @@ public:
                             Nullability nullability = Nullability::nullable);
     // A column named parentTable + "Id" referencing parentTable's integer primary key "id",
     // indexed as index_<table>_on_<column>.
-    TableDefinition &belongsTo(const QString &parentTable, DeleteAction onDelete, Nullability nullability);
+    TableDefinition &belongsTo(const QString &parentTable, DeleteAction onDelete,
+                               Nullability nullability);
 
     void create(DatabaseConnection &connection) const;
 

@@ -1,0 +1,6 @@
+#include "DatabaseHandle.h"
+
+DatabaseHandle DatabaseHandle::open(const QString &path)
+{
+    return DatabaseHandle(std::make_shared<DatabasePool>(path));
+}

@@ -1,0 +1,37 @@
+#include "Lamel.h"
+
+#include "DatabaseRow.h"
+#include "StoredDate.h"
+
+#include <QHashFunctions>
+
+EncodedRow Lamel::encode() const
+{
+    return {
+        {codingKeys[0], databaseValue(id)},
+        {codingKeys[1], panelId},
+        {codingKeys[2], text},
+        // The column is declared INTEGER: whole widths end up stored as integers, others as reals.
+        {codingKeys[3], width},
+        {codingKeys[4], StoredDate::format(created)},
+        {codingKeys[5], qint64(background)},
+    };
+}
+
+Lamel Lamel::decode(const DatabaseRow &row)
+{
+    Lamel lamel(row.integer("panelId"));
+    lamel.id = row.optionalInteger("id");
+    lamel.text = row.text("text");
+    lamel.width = row.real("width");
+    lamel.background = quint64(row.integer("background"));
+    lamel.created = row.date("created");
+    return lamel;
+}
+
+size_t qHash(const Lamel &lamel, size_t seed) noexcept
+{
+    seed = lamel.id ? qHashMulti(seed, true, *lamel.id) : qHashMulti(seed, false);
+    const double width = lamel.width == 0.0 ? 0.0 : lamel.width; // +0.0 and -0.0 are equal
+    return qHashMulti(seed, lamel.panelId, lamel.text, width, lamel.background, lamel.created);
+}

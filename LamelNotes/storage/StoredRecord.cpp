@@ -1,0 +1,11 @@
+#include "StoredRecord.h"
+
+std::string selectAllStatement(const char *tableName)
+{
+    return "SELECT * FROM " + quotedIdentifier(QString::fromUtf8(tableName));
+}
+
+std::string selectWhereStatement(const char *tableName, const QString &column)
+{
+    return selectAllStatement(tableName) + " WHERE " + quotedIdentifier(column) + " = ?";
+}

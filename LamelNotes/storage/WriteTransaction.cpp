@@ -1,0 +1,27 @@
+#include "WriteTransaction.h"
+
+#include "DatabaseConnection.h"
+
+WriteTransaction::WriteTransaction(DatabaseConnection &connection) : m_connection(connection)
+{
+    m_connection.execute("BEGIN IMMEDIATE TRANSACTION");
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    // SQLite may already have rolled back on its own (after some errors); then there is
+    // nothing left to undo.
+    if (m_finished || !m_connection.isInTransaction())
+        return;
+    try {
+        m_connection.execute("ROLLBACK TRANSACTION");
+    } catch (...) {
+        // A failed rollback leaves SQLite to roll back when the connection is next used.
+    }
+}
+
+void WriteTransaction::commit()
+{
+    m_connection.execute("COMMIT TRANSACTION");
+    m_finished = true;
+}
