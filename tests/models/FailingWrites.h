@@ -1,0 +1,71 @@
+#pragma once
+
+#include "RawConnection.h"
+
+#include <QMetaType>
+#include <QString>
+
+// Makes the program's writes fail, in a chosen way, for as long as the object exists. Set up
+// from a second connection, so the program under test runs unchanged.
+class FailingWrites
+{
+public:
+    enum class Way {
+        writeLockHeld, // another connection holds the write lock: the transaction cannot begin
+        insertRefused, // an insert into the table fails inside the transaction body
+        commitRefused, // the body succeeds, the commit fails (a deferred foreign key breaks)
+    };
+
+    FailingWrites(const QString &path, Way way, const QString &table) : m_raw(path), m_way(way)
+    {
+        switch (way) {
+        case Way::writeLockHeld:
+            m_raw.execute("BEGIN IMMEDIATE");
+            break;
+        case Way::insertRefused:
+            m_raw.execute(QStringLiteral("CREATE TRIGGER refuseInsert BEFORE INSERT ON %1 "
+                                         "BEGIN SELECT RAISE(ABORT, 'insert refused'); END")
+                              .arg(table));
+            break;
+        case Way::commitRefused:
+            m_raw.execute("CREATE TABLE commitBlocker (panelRef INTEGER REFERENCES panel(id) "
+                          "DEFERRABLE INITIALLY DEFERRED)");
+            m_raw.execute(QStringLiteral("CREATE TRIGGER refuseCommit AFTER INSERT ON %1 "
+                                         "BEGIN INSERT INTO commitBlocker VALUES (-1); END")
+                              .arg(table));
+            break;
+        }
+    }
+
+    ~FailingWrites()
+    {
+        // Best effort: the temporary database goes away with the test anyway.
+        try {
+            release();
+        } catch (...) {
+        }
+    }
+    Q_DISABLE_COPY_MOVE(FailingWrites)
+
+private:
+    void release()
+    {
+        switch (m_way) {
+        case Way::writeLockHeld:
+            m_raw.execute("ROLLBACK");
+            break;
+        case Way::insertRefused:
+            m_raw.execute("DROP TRIGGER refuseInsert");
+            break;
+        case Way::commitRefused:
+            m_raw.execute("DROP TRIGGER refuseCommit");
+            m_raw.execute("DROP TABLE commitBlocker");
+            break;
+        }
+    }
+
+    RawConnection m_raw;
+    Way m_way;
+};
+
+Q_DECLARE_METATYPE(FailingWrites::Way)

@@ -1,0 +1,586 @@
+#include "LamelListViewModel.h"
+
+#include "DatabaseErrors.h"
+#include "FailingWrites.h"
+#include "RawConnection.h"
+#include "ScratchDatabase.h"
+#include "StoredRows.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+Q_DECLARE_METATYPE(Lamel)
+
+namespace {
+constexpr qint64 panelId = 1;
+constexpr qint64 otherPanelId = 2;
+
+Panel storedPanel(qint64 id)
+{
+    Panel panel;
+    panel.id = id;
+    panel.title = QStringLiteral("Panel %1").arg(id);
+    panel.created = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+    return panel;
+}
+
+// A lamel as the tests seed it: fixed values, so a _data row can name it before the
+// database exists.
+Lamel lamelValue(std::optional<qint64> id, const QString &text = QString(),
+                 qint64 ofPanel = panelId)
+{
+    Lamel lamel(ofPanel);
+    lamel.id = id;
+    lamel.text = text.isNull() ? QStringLiteral("text %1").arg(id.value_or(0)) : text;
+    lamel.width = 280 + id.value_or(0);
+    lamel.background = 0x102030 + id.value_or(0);
+    lamel.created = QDateTime(QDate(2024, 5, 1), QTime(10, 0, int(id.value_or(0) % 60)), Qt::UTC);
+    return lamel;
+}
+
+Lamel changed(Lamel lamel, const QString &text, double width, quint64 background)
+{
+    lamel.text = text;
+    lamel.width = width;
+    lamel.background = background;
+    return lamel;
+}
+
+QList<qint64> idsOf(const QList<Lamel> &lamels)
+{
+    QList<qint64> ids;
+    for (const Lamel &lamel : lamels)
+        ids.append(lamel.id.value_or(-1));
+    return ids;
+}
+
+// Two panels, the second with one lamel of its own that no test of the first may touch.
+struct Fixture
+{
+    Fixture()
+    {
+        StoredRows::insertPanel(raw, storedPanel(panelId));
+        StoredRows::insertPanel(raw, storedPanel(otherPanelId));
+        StoredRows::insertLamel(raw, lamelValue(1000, QStringLiteral("elsewhere"), otherPanelId));
+    }
+
+    void seed(const QList<Lamel> &lamels)
+    {
+        for (const Lamel &lamel : lamels)
+            StoredRows::insertLamel(raw, lamel);
+    }
+
+    QList<Lamel> storedLamelsOfPanel() { return StoredRows::lamels(raw, panelId); }
+    QList<Lamel> storedLamelsOfOtherPanel() { return StoredRows::lamels(raw, otherPanelId); }
+
+    ScratchDatabase database;
+    RawConnection raw{database.filePath()};
+};
+
+void checkIsFreshDefaultLamel(const Lamel &lamel)
+{
+    QVERIFY(lamel.id.has_value());
+    QCOMPARE(lamel.panelId, panelId);
+    QCOMPARE(lamel.text, QString());
+    QCOMPARE(lamel.width, 300.0);
+    QCOMPARE(lamel.background, quint64(0xFFFFFF));
+    QVERIFY(qAbs(lamel.created.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+}
+} // namespace
+
+class tst_LamelListViewModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction_data();
+    void construction();
+    void panelWhoseLamelsWereAllDeletedGetsAFreshOne();
+    void constructionFailure_data();
+    void constructionFailure();
+    void panelWithoutId();
+
+    void addLamel();
+    void addLamelFailure_data();
+    void addLamelFailure();
+
+    void updateLamel_data();
+    void updateLamel();
+    void updateLamelFailure_data();
+    void updateLamelFailure();
+
+    void deleteLamel_data();
+    void deleteLamel();
+    void deleteLamelFailureKeepsTheRow();
+
+    void receiversMayStartTheirOwnTransaction_data();
+    void receiversMayStartTheirOwnTransaction();
+    void twoModelsOfOnePanelKeepTheirOwnLists();
+    void listWritesNotify_data();
+    void listWritesNotify();
+};
+
+void tst_LamelListViewModel::construction_data()
+{
+    QTest::addColumn<QList<Lamel>>("seeded");
+
+    QTest::newRow("panel without lamels") << QList<Lamel>{};
+    // Inserted out of id order: the list follows the ids, as the table returns them.
+    QTest::newRow("panel with lamels")
+        << QList<Lamel>{lamelValue(30), lamelValue(10), lamelValue(20)};
+}
+
+void tst_LamelListViewModel::construction()
+{
+    QFETCH(QList<Lamel>, seeded);
+    Fixture fixture;
+    fixture.seed(seeded);
+
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    QCOMPARE(model.loadError(), QString());
+    QCOMPARE(model.panel(), storedPanel(panelId));
+
+    if (seeded.isEmpty()) {
+        QCOMPARE(model.lamels().size(), 1);
+        checkIsFreshDefaultLamel(model.lamels().first());
+    } else {
+        QList<Lamel> inIdOrder = seeded;
+        std::sort(inIdOrder.begin(), inIdOrder.end(),
+                  [](const Lamel &a, const Lamel &b) { return *a.id < *b.id; });
+        QCOMPARE(model.lamels(), inIdOrder);
+    }
+    QCOMPARE(fixture.storedLamelsOfPanel(), model.lamels());
+    QCOMPARE(fixture.storedLamelsOfOtherPanel().size(), 1);
+
+    // A second model right afterwards reads the same lamels and inserts nothing.
+    LamelListViewModel second(storedPanel(panelId), fixture.database.handle());
+    QCOMPARE(second.lamels(), model.lamels());
+    QCOMPARE(fixture.storedLamelsOfPanel(), model.lamels());
+}
+
+void tst_LamelListViewModel::panelWhoseLamelsWereAllDeletedGetsAFreshOne()
+{
+    Fixture fixture;
+    qint64 firstId = 0;
+    {
+        LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+        firstId = *model.lamels().first().id;
+        model.deleteLamel(model.lamels().first());
+        QVERIFY(fixture.storedLamelsOfPanel().isEmpty());
+    }
+
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    QCOMPARE(model.lamels().size(), 1);
+    checkIsFreshDefaultLamel(model.lamels().first());
+    QVERIFY(*model.lamels().first().id != firstId);
+    QCOMPARE(fixture.storedLamelsOfPanel(), model.lamels());
+}
+
+void tst_LamelListViewModel::constructionFailure_data()
+{
+    QTest::addColumn<std::optional<FailingWrites::Way>>("failure");
+    QTest::addColumn<qint64>("panel");
+    QTest::addColumn<QList<Lamel>>("seeded");
+    QTest::addColumn<int>("listed");
+
+    using Way = FailingWrites::Way;
+    QTest::newRow("database locked by another connection")
+        << std::optional(Way::writeLockHeld) << panelId << QList<Lamel>{} << 0;
+    QTest::newRow("first lamel's insert fails")
+        << std::optional(Way::insertRefused) << panelId << QList<Lamel>{} << 0;
+    // As for any add: the lamel was appended inside the transaction before the commit failed.
+    QTest::newRow("first lamel's commit fails")
+        << std::optional(Way::commitRefused) << panelId << QList<Lamel>{} << 1;
+    QTest::newRow("panel deleted elsewhere")
+        << std::optional<Way>() << qint64(99) << QList<Lamel>{} << 0;
+
+    Lamel undecodable = lamelValue(5);
+    undecodable.created = QDateTime(); // stored as an empty text, which is no date
+    QTest::newRow("undecodable lamel row")
+        << std::optional<Way>() << panelId << QList<Lamel>{undecodable} << 0;
+}
+
+void tst_LamelListViewModel::constructionFailure()
+{
+    QFETCH(std::optional<FailingWrites::Way>, failure);
+    QFETCH(qint64, panel);
+    QFETCH(QList<Lamel>, seeded);
+    QFETCH(int, listed);
+
+    Fixture fixture;
+    fixture.seed(seeded);
+    const QList<Lamel> storedBefore = StoredRows::lamels(fixture.raw);
+    {
+        std::optional<FailingWrites> failing;
+        if (failure)
+            failing.emplace(fixture.database.filePath(), *failure, QStringLiteral("lamel"));
+
+        LamelListViewModel model(storedPanel(panel), fixture.database.handle());
+        QVERIFY(!model.loadError().isEmpty());
+        QCOMPARE(model.lamels().size(), listed);
+    }
+    // Nothing was lost and nothing half-made was left behind.
+    QCOMPARE(StoredRows::lamels(fixture.raw).size(), storedBefore.size());
+}
+
+void tst_LamelListViewModel::panelWithoutId()
+{
+    Fixture fixture;
+    const qsizetype storedBefore = StoredRows::lamels(fixture.raw).size();
+
+    LamelListViewModel model(Panel(), fixture.database.handle());
+    QVERIFY(model.lamels().isEmpty());
+    QVERIFY(!model.loadError().isEmpty());
+    QVERIFY_THROWS_EXCEPTION(std::exception, model.addLamel());
+    QVERIFY(model.lamels().isEmpty());
+    QCOMPARE(StoredRows::lamels(fixture.raw).size(), storedBefore);
+}
+
+void tst_LamelListViewModel::addLamel()
+{
+    Fixture fixture;
+    fixture.seed({lamelValue(1), lamelValue(2)});
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    QSignalSpy lamelsChanged(&model, &LamelListViewModel::lamelsChanged);
+
+    model.addLamel();
+    QCOMPARE(lamelsChanged.size(), 1);
+    QCOMPARE(model.lamels().size(), 3);
+    QCOMPARE(idsOf(model.lamels()).mid(0, 2), (QList<qint64>{1, 2}));
+    checkIsFreshDefaultLamel(model.lamels().last());
+    QCOMPARE(fixture.storedLamelsOfPanel(), model.lamels());
+
+    // A model made afterwards lists the same lamels in the same order.
+    LamelListViewModel later(storedPanel(panelId), fixture.database.handle());
+    QCOMPARE(later.lamels(), model.lamels());
+}
+
+void tst_LamelListViewModel::addLamelFailure_data()
+{
+    QTest::addColumn<FailingWrites::Way>("failure");
+    QTest::addColumn<bool>("appended");
+
+    QTest::newRow("database locked by another connection")
+        << FailingWrites::Way::writeLockHeld << false;
+    QTest::newRow("insert fails") << FailingWrites::Way::insertRefused << false;
+    QTest::newRow("commit fails") << FailingWrites::Way::commitRefused << true;
+}
+
+void tst_LamelListViewModel::addLamelFailure()
+{
+    QFETCH(FailingWrites::Way, failure);
+    QFETCH(bool, appended);
+
+    Fixture fixture;
+    fixture.seed({lamelValue(1)});
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    const QList<Lamel> before = model.lamels();
+    QSignalSpy lamelsChanged(&model, &LamelListViewModel::lamelsChanged);
+    {
+        FailingWrites failing(fixture.database.filePath(), failure, QStringLiteral("lamel"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, model.addLamel());
+    }
+
+    if (appended) {
+        QCOMPARE(model.lamels().size(), before.size() + 1);
+        QCOMPARE(model.lamels().mid(0, before.size()), before);
+        QCOMPARE(lamelsChanged.size(), 1);
+    } else {
+        QCOMPARE(model.lamels(), before);
+        QCOMPARE(lamelsChanged.size(), 0);
+    }
+    QCOMPARE(fixture.storedLamelsOfPanel(), before);
+
+    // The model stays usable once the database is.
+    model.addLamel();
+    QCOMPARE(fixture.storedLamelsOfPanel().size(), before.size() + 1);
+}
+
+void tst_LamelListViewModel::updateLamel_data()
+{
+    QTest::addColumn<QList<Lamel>>("stored");
+    QTest::addColumn<QList<Lamel>>("listed");
+    QTest::addColumn<Lamel>("given");
+    QTest::addColumn<QList<Lamel>>("expectedList");
+    QTest::addColumn<int>("notifications");
+
+    const QList<Lamel> three{lamelValue(1), lamelValue(2), lamelValue(3)};
+    // Text, width and colour at once: a width changed only in the list goes out with the
+    // next save of the lamel.
+    const Lamel second = changed(lamelValue(2), QStringLiteral("new text"), 420.5, 0xABCDEF);
+
+    QTest::newRow("listed lamel") << three << three << second
+                                  << QList<Lamel>{lamelValue(1), second, lamelValue(3)} << 1;
+    QTest::newRow("equal value still notifies") << three << three << lamelValue(2) << three << 1;
+
+    const Lamel unlisted = changed(lamelValue(9), QStringLiteral("saved elsewhere"), 300, 0);
+    QTest::newRow("unlisted lamel: list unchanged, row still rewritten")
+        << (three + QList<Lamel>{lamelValue(9)}) << three << unlisted << three << 0;
+
+    const Lamel duplicate = lamelValue(2, QStringLiteral("duplicate"));
+    QTest::newRow("duplicate ids: only the first is replaced")
+        << three << QList<Lamel>{lamelValue(1), lamelValue(2), duplicate} << second
+        << QList<Lamel>{lamelValue(1), second, duplicate} << 1;
+}
+
+void tst_LamelListViewModel::updateLamel()
+{
+    QFETCH(QList<Lamel>, stored);
+    QFETCH(QList<Lamel>, listed);
+    QFETCH(Lamel, given);
+    QFETCH(QList<Lamel>, expectedList);
+    QFETCH(int, notifications);
+
+    Fixture fixture;
+    fixture.seed(stored);
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    model.setLamels(listed);
+    QSignalSpy lamelsChanged(&model, &LamelListViewModel::lamelsChanged);
+
+    model.updateLamel(given);
+    QCOMPARE(model.lamels(), expectedList);
+    QCOMPARE(lamelsChanged.size(), notifications);
+
+    QList<Lamel> expectedRows = stored;
+    for (Lamel &row : expectedRows) {
+        if (row.id == given.id)
+            row = given;
+    }
+    QCOMPARE(fixture.storedLamelsOfPanel(), expectedRows);
+    QCOMPARE(fixture.storedLamelsOfOtherPanel().size(), 1);
+}
+
+void tst_LamelListViewModel::updateLamelFailure_data()
+{
+    QTest::addColumn<QList<Lamel>>("listed");
+    QTest::addColumn<Lamel>("given");
+    QTest::addColumn<bool>("rowDeletedElsewhere");
+    QTest::addColumn<bool>("writeLockHeld");
+    QTest::addColumn<QList<Lamel>>("expectedList");
+    QTest::addColumn<bool>("recordNotFound");
+
+    const Lamel second = changed(lamelValue(2), QStringLiteral("typed"), 512, 0x00FF00);
+    const QList<Lamel> afterUpdate{lamelValue(1), second};
+    QTest::newRow("row deleted elsewhere") << QList<Lamel>{lamelValue(1), lamelValue(2)} << second
+                                           << true << false << afterUpdate << true;
+    QTest::newRow("database locked by another connection")
+        << QList<Lamel>{lamelValue(1), lamelValue(2)} << second << false << true << afterUpdate
+        << false;
+
+    const Lamel unsaved = lamelValue(std::nullopt, QStringLiteral("never saved"));
+    const Lamel unsavedTyped = lamelValue(std::nullopt, QStringLiteral("typed"));
+    QTest::newRow("lamel without id")
+        << QList<Lamel>{lamelValue(1), unsaved} << unsavedTyped << false << false
+        << QList<Lamel>{lamelValue(1), unsavedTyped} << true;
+}
+
+void tst_LamelListViewModel::updateLamelFailure()
+{
+    QFETCH(QList<Lamel>, listed);
+    QFETCH(Lamel, given);
+    QFETCH(bool, rowDeletedElsewhere);
+    QFETCH(bool, writeLockHeld);
+    QFETCH(QList<Lamel>, expectedList);
+    QFETCH(bool, recordNotFound);
+
+    Fixture fixture;
+    fixture.seed({lamelValue(1), lamelValue(2)});
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    model.setLamels(listed);
+    if (rowDeletedElsewhere)
+        fixture.raw.execute("DELETE FROM lamel WHERE id = ?", {*given.id});
+    const QList<Lamel> storedBefore = fixture.storedLamelsOfPanel();
+
+    std::optional<FailingWrites> failing;
+    if (writeLockHeld)
+        failing.emplace(fixture.database.filePath(), FailingWrites::Way::writeLockHeld,
+                        QStringLiteral("lamel"));
+    bool threw = false;
+    try {
+        model.updateLamel(given);
+    } catch (const RecordNotFound &error) {
+        threw = true;
+        QVERIFY2(recordNotFound, error.what());
+        QVERIFY2(QString::fromUtf8(error.what()).startsWith("Key not found in table lamel"),
+                 error.what());
+    } catch (const std::exception &error) {
+        threw = true;
+        QVERIFY2(!recordNotFound, error.what());
+    }
+    failing.reset();
+    QVERIFY(threw);
+
+    // The list keeps what the user typed; the row keeps its old values.
+    QCOMPARE(model.lamels(), expectedList);
+    QCOMPARE(fixture.storedLamelsOfPanel(), storedBefore);
+}
+
+void tst_LamelListViewModel::deleteLamel_data()
+{
+    QTest::addColumn<QList<Lamel>>("stored");
+    QTest::addColumn<QList<Lamel>>("listed");
+    QTest::addColumn<Lamel>("given");
+    QTest::addColumn<QList<Lamel>>("expectedList");
+    QTest::addColumn<int>("notifications");
+
+    const QList<Lamel> three{lamelValue(1), lamelValue(2), lamelValue(3)};
+    QTest::newRow("listed lamel") << three << three << lamelValue(2)
+                                  << QList<Lamel>{lamelValue(1), lamelValue(3)} << 1;
+    QTest::newRow("unlisted lamel: row still deleted")
+        << (three + QList<Lamel>{lamelValue(9)}) << three << lamelValue(9) << three << 0;
+    QTest::newRow("empty list: row still deleted")
+        << QList<Lamel>{lamelValue(1)} << QList<Lamel>{} << lamelValue(1) << QList<Lamel>{} << 0;
+    QTest::newRow("deleted twice: nothing left to remove, no error")
+        << QList<Lamel>{lamelValue(1)} << QList<Lamel>{lamelValue(1)} << lamelValue(2)
+        << QList<Lamel>{lamelValue(1)} << 0;
+    QTest::newRow("row already gone: removed from the list, no error")
+        << QList<Lamel>{lamelValue(1)} << QList<Lamel>{lamelValue(1), lamelValue(2)}
+        << lamelValue(2) << QList<Lamel>{lamelValue(1)} << 1;
+
+    const Lamel duplicate = lamelValue(2, QStringLiteral("duplicate"));
+    QTest::newRow("duplicate ids: only the first is removed")
+        << three << QList<Lamel>{lamelValue(1), lamelValue(2), duplicate} << lamelValue(2)
+        << QList<Lamel>{lamelValue(1), duplicate} << 1;
+
+    const Lamel unsaved = lamelValue(std::nullopt);
+    QTest::newRow("lamel without id: removed from the list, no row touched")
+        << three << QList<Lamel>{lamelValue(1), unsaved} << unsaved << QList<Lamel>{lamelValue(1)}
+        << 1;
+}
+
+void tst_LamelListViewModel::deleteLamel()
+{
+    QFETCH(QList<Lamel>, stored);
+    QFETCH(QList<Lamel>, listed);
+    QFETCH(Lamel, given);
+    QFETCH(QList<Lamel>, expectedList);
+    QFETCH(int, notifications);
+
+    Fixture fixture;
+    fixture.seed(stored);
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    model.setLamels(listed);
+    QSignalSpy lamelsChanged(&model, &LamelListViewModel::lamelsChanged);
+
+    model.deleteLamel(given);
+    QCOMPARE(model.lamels(), expectedList);
+    QCOMPARE(lamelsChanged.size(), notifications);
+
+    QList<Lamel> expectedRows = stored;
+    expectedRows.removeIf([&given](const Lamel &row) { return given.id && row.id == given.id; });
+    QCOMPARE(fixture.storedLamelsOfPanel(), expectedRows);
+    QCOMPARE(fixture.storedLamelsOfOtherPanel().size(), 1);
+}
+
+void tst_LamelListViewModel::deleteLamelFailureKeepsTheRow()
+{
+    Fixture fixture;
+    fixture.seed({lamelValue(1), lamelValue(2)});
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    {
+        FailingWrites failing(fixture.database.filePath(), FailingWrites::Way::writeLockHeld,
+                              QStringLiteral("lamel"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, model.deleteLamel(lamelValue(2)));
+    }
+    QCOMPARE(model.lamels(), QList<Lamel>{lamelValue(1)});
+    QCOMPARE(fixture.storedLamelsOfPanel(), (QList<Lamel>{lamelValue(1), lamelValue(2)}));
+}
+
+void tst_LamelListViewModel::receiversMayStartTheirOwnTransaction_data()
+{
+    QTest::addColumn<QString>("operation");
+
+    QTest::newRow("addLamel") << QStringLiteral("addLamel");
+    QTest::newRow("updateLamel") << QStringLiteral("updateLamel");
+    QTest::newRow("deleteLamel") << QStringLiteral("deleteLamel");
+}
+
+void tst_LamelListViewModel::receiversMayStartTheirOwnTransaction()
+{
+    QFETCH(QString, operation);
+
+    Fixture fixture;
+    fixture.seed({lamelValue(1), lamelValue(2)});
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+
+    // A view that reacts to the change by reading the database (for instance by making
+    // another model) must not run into the model's own transaction.
+    QStringList errors;
+    QList<qint64> rowCountsSeen;
+    connect(&model, &LamelListViewModel::lamelsChanged, this, [&] {
+        try {
+            rowCountsSeen.append(fixture.database.handle().write([](DatabaseConnection &db) {
+                return std::get<qint64>(db.scalar("SELECT count(*) FROM lamel WHERE panelId = 1"));
+            }));
+        } catch (const std::exception &error) {
+            errors.append(QString::fromUtf8(error.what()));
+        }
+    });
+
+    if (operation == QLatin1String("addLamel"))
+        model.addLamel();
+    else if (operation == QLatin1String("updateLamel"))
+        model.updateLamel(changed(lamelValue(2), QStringLiteral("x"), 300, 0));
+    else
+        model.deleteLamel(lamelValue(2));
+
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(rowCountsSeen.size(), 1);
+    // An added lamel is announced once it has been committed.
+    if (operation == QLatin1String("addLamel"))
+        QCOMPARE(rowCountsSeen.first(), 3);
+}
+
+void tst_LamelListViewModel::twoModelsOfOnePanelKeepTheirOwnLists()
+{
+    Fixture fixture;
+    fixture.seed({lamelValue(1), lamelValue(2)});
+    LamelListViewModel first(storedPanel(panelId), fixture.database.handle());
+    LamelListViewModel second(storedPanel(panelId), fixture.database.handle());
+
+    first.addLamel();
+    first.deleteLamel(lamelValue(1));
+    QCOMPARE(second.lamels(), (QList<Lamel>{lamelValue(1), lamelValue(2)}));
+
+    LamelListViewModel later(storedPanel(panelId), fixture.database.handle());
+    QCOMPARE(later.lamels(), first.lamels());
+}
+
+void tst_LamelListViewModel::listWritesNotify_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<int>("notifications");
+
+    QTest::newRow("whole list, equal value") << QStringLiteral("setLamels") << 1;
+    QTest::newRow("one element, equal value") << QStringLiteral("replaceListed") << 1;
+    QTest::newRow("one element that is not listed") << QStringLiteral("replaceUnlisted") << 0;
+}
+
+void tst_LamelListViewModel::listWritesNotify()
+{
+    QFETCH(QString, write);
+    QFETCH(int, notifications);
+
+    Fixture fixture;
+    fixture.seed({lamelValue(1), lamelValue(2)});
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    const QList<Lamel> before = model.lamels();
+    QSignalSpy lamelsChanged(&model, &LamelListViewModel::lamelsChanged);
+
+    if (write == QLatin1String("setLamels"))
+        model.setLamels(before);
+    else if (write == QLatin1String("replaceListed"))
+        QVERIFY(model.replaceLamelInList(lamelValue(2)));
+    else
+        QVERIFY(!model.replaceLamelInList(lamelValue(7)));
+
+    QCOMPARE(lamelsChanged.size(), notifications);
+    QCOMPARE(model.lamels(), before);
+    // A write into the list is not a save.
+    QCOMPARE(fixture.storedLamelsOfPanel(), before);
+}
+
+QTEST_GUILESS_MAIN(tst_LamelListViewModel)
+#include "tst_LamelListViewModel.moc"

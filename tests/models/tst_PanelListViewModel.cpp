@@ -1,0 +1,557 @@
+#include "PanelListViewModel.h"
+
+#include "DatabaseErrors.h"
+#include "FailingWrites.h"
+#include "LamelListViewModel.h"
+#include "RawConnection.h"
+#include "ScratchDatabase.h"
+#include "StoredRows.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+Q_DECLARE_METATYPE(Panel)
+
+namespace {
+// A panel as the tests seed it: fixed values, so a _data row can name it before the
+// database exists.
+Panel panelValue(qint64 id, const QString &title = QString())
+{
+    Panel panel;
+    panel.id = id;
+    panel.title = title.isNull() ? QStringLiteral("Panel %1").arg(id) : title;
+    panel.created = QDateTime(QDate(2024, 5, 1), QTime(9, 0, int(id % 60)), Qt::UTC);
+    return panel;
+}
+
+Panel renamed(Panel panel, const QString &title)
+{
+    panel.title = title;
+    return panel;
+}
+
+QList<qint64> idsOf(const QList<Panel> &panels)
+{
+    QList<qint64> ids;
+    for (const Panel &panel : panels)
+        ids.append(panel.id.value_or(-1));
+    return ids;
+}
+
+// -1 for no selection.
+qint64 selectedId(const PanelListViewModel &model)
+{
+    return model.selected() ? model.selected()->id.value_or(-1) : -1;
+}
+
+struct Fixture
+{
+    // Each seeded panel gets one lamel, to see it go with its panel.
+    void seed(const QList<Panel> &panels)
+    {
+        for (const Panel &panel : panels) {
+            StoredRows::insertPanel(raw, panel);
+            Lamel lamel(*panel.id);
+            lamel.text = panel.title;
+            StoredRows::insertLamel(raw, lamel);
+        }
+    }
+
+    QList<Panel> storedPanels() { return StoredRows::panels(raw); }
+    QList<qint64> panelIdsOfStoredLamels()
+    {
+        QList<qint64> ids;
+        for (const Lamel &lamel : StoredRows::lamels(raw))
+            ids.append(lamel.panelId);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    ScratchDatabase database;
+    RawConnection raw{database.filePath()};
+};
+
+bool isRecent(const QDateTime &moment)
+{
+    return qAbs(moment.secsTo(QDateTime::currentDateTimeUtc())) < 60;
+}
+} // namespace
+
+class tst_PanelListViewModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction_data();
+    void construction();
+    void constructionFailure_data();
+    void constructionFailure();
+
+    void addPanel();
+    void addPanelFailure_data();
+    void addPanelFailure();
+
+    void deletePanel_data();
+    void deletePanel();
+    void deletePanelFailureKeepsTheRow();
+
+    void updatePanel_data();
+    void updatePanel();
+    void updatePanelFailure_data();
+    void updatePanelFailure();
+
+    void receiversMayStartTheirOwnTransaction_data();
+    void receiversMayStartTheirOwnTransaction();
+    void eachWindowKeepsItsOwnList();
+    void writesNotify_data();
+    void writesNotify();
+};
+
+void tst_PanelListViewModel::construction_data()
+{
+    QTest::addColumn<QList<Panel>>("seeded");
+
+    QTest::newRow("empty table") << QList<Panel>{};
+    // Inserted out of id order: the list follows the ids, as the table returns them.
+    QTest::newRow("table with panels") << QList<Panel>{panelValue(5), panelValue(2), panelValue(9)};
+}
+
+void tst_PanelListViewModel::construction()
+{
+    QFETCH(QList<Panel>, seeded);
+    Fixture fixture;
+    fixture.seed(seeded);
+
+    PanelListViewModel model(fixture.database.handle());
+    QCOMPARE(model.loadError(), QString());
+
+    if (seeded.isEmpty()) {
+        QCOMPARE(model.panels().size(), 1);
+        const Panel &first = model.panels().first();
+        QVERIFY(first.id.has_value());
+        QCOMPARE(first.title, QStringLiteral("Untitiled"));
+        QVERIFY(isRecent(first.created));
+        QVERIFY(!first.isEditing); // read back from the table, which does not store it
+    } else {
+        QCOMPARE(idsOf(model.panels()), (QList<qint64>{2, 5, 9}));
+    }
+    QCOMPARE(model.selected(), std::optional(model.panels().first()));
+    QCOMPARE(fixture.storedPanels(), model.panels());
+}
+
+void tst_PanelListViewModel::constructionFailure_data()
+{
+    QTest::addColumn<std::optional<FailingWrites::Way>>("failure");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("storedAfterwards");
+
+    using Way = FailingWrites::Way;
+    QTest::newRow("database locked by another connection")
+        << std::optional(Way::writeLockHeld) << QString() << 0 << 0;
+    QTest::newRow("first panel's insert fails")
+        << std::optional(Way::insertRefused) << QString() << 0 << 0;
+    // As for any add: the panel was appended inside the transaction before the commit failed.
+    QTest::newRow("first panel's commit fails")
+        << std::optional(Way::commitRefused) << QString() << 1 << 0;
+    QTest::newRow("undecodable panel row")
+        << std::optional<Way>()
+        << QStringLiteral("INSERT INTO panel (title, created) VALUES ('kept', 'not a date')") << 0
+        << 1;
+    // The first read finds nothing, the insert succeeds, the second read meets a bad row.
+    QTest::newRow("second read fails after the insert")
+        << std::optional<Way>()
+        << QStringLiteral("CREATE TRIGGER addBrokenPanel AFTER INSERT ON panel "
+                          "WHEN NEW.title = 'Untitiled' "
+                          "BEGIN INSERT INTO panel (title, created) VALUES ('kept', ''); END")
+        << 1 << 2;
+}
+
+void tst_PanelListViewModel::constructionFailure()
+{
+    QFETCH(std::optional<FailingWrites::Way>, failure);
+    QFETCH(QString, setup);
+    QFETCH(int, listed);
+    QFETCH(int, storedAfterwards);
+
+    Fixture fixture;
+    if (!setup.isEmpty())
+        fixture.raw.execute(setup);
+    {
+        std::optional<FailingWrites> failing;
+        if (failure)
+            failing.emplace(fixture.database.filePath(), *failure, QStringLiteral("panel"));
+
+        PanelListViewModel model(fixture.database.handle());
+        QVERIFY(!model.loadError().isEmpty());
+        QCOMPARE(model.panels().size(), listed);
+        if (listed == 0) {
+            QVERIFY(!model.selected());
+        } else {
+            // The new panel as the add left it: selected and in rename mode.
+            QCOMPARE(model.selected(), std::optional(model.panels().first()));
+            QVERIFY(model.selected()->isEditing);
+        }
+    }
+    QCOMPARE(fixture.storedPanels().size(), storedAfterwards);
+}
+
+void tst_PanelListViewModel::addPanel()
+{
+    Fixture fixture;
+    fixture.seed({panelValue(1), panelValue(2)});
+    PanelListViewModel model(fixture.database.handle());
+    model.setSelected(panelValue(2));
+    QSignalSpy panelsChanged(&model, &PanelListViewModel::panelsChanged);
+    QSignalSpy selectedChanged(&model, &PanelListViewModel::selectedChanged);
+
+    model.addPanel();
+    QCOMPARE(panelsChanged.size(), 1);
+    QCOMPARE(selectedChanged.size(), 1);
+    QCOMPARE(model.panels().size(), 3);
+    QCOMPARE(model.panels().mid(0, 2), (QList<Panel>{panelValue(1), panelValue(2)}));
+    const Panel added = model.panels().last();
+    QVERIFY(added.id.has_value());
+    QVERIFY(*added.id > 2);
+    QCOMPARE(added.title, QStringLiteral("Untitiled"));
+    QVERIFY(added.isEditing);
+    QVERIFY(isRecent(added.created));
+    QCOMPARE(model.selected(), std::optional(added));
+
+    Panel storedForm = added;
+    storedForm.isEditing = false;
+    QCOMPARE(fixture.storedPanels().last(), storedForm);
+}
+
+void tst_PanelListViewModel::addPanelFailure_data()
+{
+    QTest::addColumn<FailingWrites::Way>("failure");
+    QTest::addColumn<bool>("appended");
+
+    QTest::newRow("database locked by another connection")
+        << FailingWrites::Way::writeLockHeld << false;
+    QTest::newRow("insert fails") << FailingWrites::Way::insertRefused << false;
+    QTest::newRow("commit fails") << FailingWrites::Way::commitRefused << true;
+}
+
+void tst_PanelListViewModel::addPanelFailure()
+{
+    QFETCH(FailingWrites::Way, failure);
+    QFETCH(bool, appended);
+
+    Fixture fixture;
+    fixture.seed({panelValue(1), panelValue(2)});
+    PanelListViewModel model(fixture.database.handle());
+    model.setSelected(panelValue(2));
+    const QList<Panel> before = model.panels();
+    QSignalSpy panelsChanged(&model, &PanelListViewModel::panelsChanged);
+    QSignalSpy selectedChanged(&model, &PanelListViewModel::selectedChanged);
+    {
+        FailingWrites failing(fixture.database.filePath(), failure, QStringLiteral("panel"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, model.addPanel());
+    }
+
+    if (appended) {
+        QCOMPARE(model.panels().size(), 3);
+        QCOMPARE(model.selected(), std::optional(model.panels().last()));
+        QCOMPARE(panelsChanged.size(), 1);
+        QCOMPARE(selectedChanged.size(), 1);
+    } else {
+        QCOMPARE(model.panels(), before);
+        QCOMPARE(model.selected(), std::optional(panelValue(2)));
+        QCOMPARE(panelsChanged.size(), 0);
+        QCOMPARE(selectedChanged.size(), 0);
+    }
+    QCOMPARE(fixture.storedPanels(), before);
+}
+
+void tst_PanelListViewModel::deletePanel_data()
+{
+    QTest::addColumn<QList<Panel>>("stored");
+    QTest::addColumn<QList<Panel>>("listed");
+    QTest::addColumn<qint64>("selectedBefore");
+    QTest::addColumn<Panel>("given");
+    QTest::addColumn<QList<qint64>>("expectedIds");
+    QTest::addColumn<qint64>("expectedSelected");
+    QTest::addColumn<int>("panelsNotifications");
+
+    const Panel a = panelValue(1), b = panelValue(2), c = panelValue(3), x = panelValue(7);
+    QTest::newRow("selected A of [A, B]") << QList<Panel>{a, b} << QList<Panel>{a, b} << qint64(1)
+                                          << a << QList<qint64>{2} << qint64(2) << 1;
+    QTest::newRow("B of [A, B, C] with C selected selects A")
+        << QList<Panel>{a, b, c} << QList<Panel>{a, b, c} << qint64(3) << b << QList<qint64>{1, 3}
+        << qint64(1) << 1;
+    QTest::newRow("B of [A, B] with A selected")
+        << QList<Panel>{a, b} << QList<Panel>{a, b} << qint64(1) << b << QList<qint64>{1}
+        << qint64(1) << 1;
+    QTest::newRow("unlisted panel: list unchanged, row still deleted")
+        << QList<Panel>{a, b, x} << QList<Panel>{a, b} << qint64(2) << x << QList<qint64>{1, 2}
+        << qint64(1) << 0;
+    QTest::newRow("panel without a row: no error")
+        << QList<Panel>{a, b} << QList<Panel>{a, b} << qint64(2) << x << QList<qint64>{1, 2}
+        << qint64(1) << 0;
+    QTest::newRow("only panel: nothing left to select")
+        << QList<Panel>{a} << QList<Panel>{a} << qint64(1) << a << QList<qint64>{} << qint64(-1)
+        << 1;
+}
+
+void tst_PanelListViewModel::deletePanel()
+{
+    QFETCH(QList<Panel>, stored);
+    QFETCH(QList<Panel>, listed);
+    QFETCH(qint64, selectedBefore);
+    QFETCH(Panel, given);
+    QFETCH(QList<qint64>, expectedIds);
+    QFETCH(qint64, expectedSelected);
+    QFETCH(int, panelsNotifications);
+
+    Fixture fixture;
+    fixture.seed(stored);
+    PanelListViewModel model(fixture.database.handle());
+    model.setPanels(listed);
+    model.setSelected(model.panelWithId(selectedBefore));
+    QSignalSpy panelsChanged(&model, &PanelListViewModel::panelsChanged);
+    QSignalSpy selectedChanged(&model, &PanelListViewModel::selectedChanged);
+
+    model.deletePanel(given);
+    QCOMPARE(idsOf(model.panels()), expectedIds);
+    QCOMPARE(selectedId(model), expectedSelected);
+    if (model.selected())
+        QCOMPARE(*model.selected(), model.panels().first());
+    QCOMPARE(panelsChanged.size(), panelsNotifications);
+    // Always written, also when the selection stays the same.
+    QCOMPARE(selectedChanged.size(), 1);
+
+    // The row goes, and its lamels with it; nothing else does.
+    QList<Panel> remaining = stored;
+    remaining.removeIf([&given](const Panel &panel) { return panel.id == given.id; });
+    QCOMPARE(fixture.storedPanels(), remaining);
+    QCOMPARE(fixture.panelIdsOfStoredLamels(), idsOf(remaining));
+}
+
+void tst_PanelListViewModel::deletePanelFailureKeepsTheRow()
+{
+    Fixture fixture;
+    fixture.seed({panelValue(1), panelValue(2)});
+    PanelListViewModel model(fixture.database.handle());
+    {
+        FailingWrites failing(fixture.database.filePath(), FailingWrites::Way::writeLockHeld,
+                              QStringLiteral("panel"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, model.deletePanel(panelValue(1)));
+    }
+    QCOMPARE(idsOf(model.panels()), QList<qint64>{2});
+    QCOMPARE(selectedId(model), 2);
+    QCOMPARE(fixture.storedPanels(), (QList<Panel>{panelValue(1), panelValue(2)}));
+    QCOMPARE(fixture.panelIdsOfStoredLamels(), (QList<qint64>{1, 2}));
+}
+
+void tst_PanelListViewModel::updatePanel_data()
+{
+    QTest::addColumn<QList<Panel>>("stored");
+    QTest::addColumn<QList<Panel>>("listed");
+    QTest::addColumn<Panel>("given");
+    QTest::addColumn<QList<Panel>>("expectedList");
+    QTest::addColumn<Panel>("expectedSelected");
+    QTest::addColumn<int>("panelsNotifications");
+    QTest::addColumn<int>("selectedNotifications");
+
+    // A is selected in every row.
+    const Panel a = panelValue(1), b = panelValue(2), c = panelValue(3), x = panelValue(7);
+    const QList<Panel> abc{a, b, c};
+    const Panel newA = renamed(a, QStringLiteral("Groceries"));
+    const Panel newB = renamed(b, QStringLiteral("Work"));
+    QTest::newRow("selected panel")
+        << abc << abc << newA << QList<Panel>{newA, b, c} << newA << 1 << 1;
+    QTest::newRow("listed panel that is not selected")
+        << abc << abc << newB << QList<Panel>{a, newB, c} << a << 1 << 0;
+    QTest::newRow("unlisted panel: row still rewritten")
+        << (abc + QList<Panel>{x}) << abc << renamed(x, QStringLiteral("Elsewhere")) << abc << a
+        << 0 << 0;
+    QTest::newRow("unchanged value still notifies") << abc << abc << a << abc << a << 1 << 1;
+}
+
+void tst_PanelListViewModel::updatePanel()
+{
+    QFETCH(QList<Panel>, stored);
+    QFETCH(QList<Panel>, listed);
+    QFETCH(Panel, given);
+    QFETCH(QList<Panel>, expectedList);
+    QFETCH(Panel, expectedSelected);
+    QFETCH(int, panelsNotifications);
+    QFETCH(int, selectedNotifications);
+
+    Fixture fixture;
+    fixture.seed(stored);
+    PanelListViewModel model(fixture.database.handle());
+    model.setPanels(listed);
+    model.setSelected(listed.first());
+    QSignalSpy panelsChanged(&model, &PanelListViewModel::panelsChanged);
+    QSignalSpy selectedChanged(&model, &PanelListViewModel::selectedChanged);
+
+    model.updatePanel(given);
+    QCOMPARE(model.panels(), expectedList);
+    QCOMPARE(model.selected(), std::optional(expectedSelected));
+    QCOMPARE(panelsChanged.size(), panelsNotifications);
+    QCOMPARE(selectedChanged.size(), selectedNotifications);
+
+    QList<Panel> expectedRows = stored;
+    for (Panel &row : expectedRows) {
+        if (row.id == given.id)
+            row = given;
+    }
+    QCOMPARE(fixture.storedPanels(), expectedRows);
+}
+
+void tst_PanelListViewModel::updatePanelFailure_data()
+{
+    QTest::addColumn<bool>("rowDeletedElsewhere");
+    QTest::addColumn<bool>("recordNotFound");
+
+    QTest::newRow("row deleted elsewhere") << true << true;
+    QTest::newRow("database locked by another connection") << false << false;
+}
+
+void tst_PanelListViewModel::updatePanelFailure()
+{
+    QFETCH(bool, rowDeletedElsewhere);
+    QFETCH(bool, recordNotFound);
+
+    Fixture fixture;
+    fixture.seed({panelValue(1), panelValue(2)});
+    PanelListViewModel model(fixture.database.handle());
+    const Panel given = renamed(panelValue(1), QStringLiteral("Renamed"));
+    if (rowDeletedElsewhere)
+        fixture.raw.execute("DELETE FROM panel WHERE id = 1");
+    const QList<Panel> storedBefore = fixture.storedPanels();
+
+    std::optional<FailingWrites> failing;
+    if (!rowDeletedElsewhere)
+        failing.emplace(fixture.database.filePath(), FailingWrites::Way::writeLockHeld,
+                        QStringLiteral("panel"));
+    bool threw = false;
+    try {
+        model.updatePanel(given);
+    } catch (const RecordNotFound &error) {
+        threw = true;
+        QVERIFY2(recordNotFound, error.what());
+        QVERIFY2(QString::fromUtf8(error.what()).startsWith("Key not found in table panel: "),
+                 error.what());
+    } catch (const std::exception &error) {
+        threw = true;
+        QVERIFY2(!recordNotFound, error.what());
+    }
+    failing.reset();
+    QVERIFY(threw);
+
+    // The list and the selection keep the new title; the row keeps the old one.
+    QCOMPARE(model.panels(), (QList<Panel>{given, panelValue(2)}));
+    QCOMPARE(model.selected(), std::optional(given));
+    QCOMPARE(fixture.storedPanels(), storedBefore);
+}
+
+void tst_PanelListViewModel::receiversMayStartTheirOwnTransaction_data()
+{
+    QTest::addColumn<QString>("operation");
+
+    QTest::newRow("addPanel") << QStringLiteral("addPanel");
+    QTest::newRow("updatePanel") << QStringLiteral("updatePanel");
+    QTest::newRow("deletePanel") << QStringLiteral("deletePanel");
+}
+
+void tst_PanelListViewModel::receiversMayStartTheirOwnTransaction()
+{
+    QFETCH(QString, operation);
+
+    Fixture fixture;
+    fixture.seed({panelValue(1), panelValue(2)});
+    PanelListViewModel model(fixture.database.handle());
+
+    // As the detail does: a new selection gets a lamel model of its own, which reads the
+    // database and may insert a first lamel.
+    QStringList errors;
+    int detailsMade = 0;
+    auto showSelected = [&] {
+        if (!model.selected())
+            return;
+        LamelListViewModel detail(*model.selected(), fixture.database.handle());
+        ++detailsMade;
+        if (!detail.loadError().isEmpty())
+            errors.append(detail.loadError());
+    };
+    connect(&model, &PanelListViewModel::selectedChanged, this, showSelected);
+    connect(&model, &PanelListViewModel::panelsChanged, this, showSelected);
+
+    if (operation == QLatin1String("addPanel"))
+        model.addPanel();
+    else if (operation == QLatin1String("updatePanel"))
+        model.updatePanel(renamed(panelValue(1), QStringLiteral("Renamed")));
+    else
+        model.deletePanel(panelValue(1));
+
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(detailsMade, 2);
+}
+
+void tst_PanelListViewModel::eachWindowKeepsItsOwnList()
+{
+    Fixture fixture;
+    PanelListViewModel firstWindow(fixture.database.handle());
+    PanelListViewModel secondWindow(fixture.database.handle());
+    QCOMPARE(secondWindow.panels(), firstWindow.panels());
+
+    firstWindow.addPanel();
+    QCOMPARE(firstWindow.panels().size(), 2);
+    QCOMPARE(secondWindow.panels().size(), 1);
+
+    PanelListViewModel laterWindow(fixture.database.handle());
+    QCOMPARE(idsOf(laterWindow.panels()), idsOf(firstWindow.panels()));
+}
+
+void tst_PanelListViewModel::writesNotify_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<int>("panelsNotifications");
+    QTest::addColumn<int>("selectedNotifications");
+
+    QTest::newRow("whole list, equal value") << QStringLiteral("setPanels") << 1 << 0;
+    QTest::newRow("selection, equal value") << QStringLiteral("setSelected") << 0 << 1;
+    QTest::newRow("selected element renamed in the list")
+        << QStringLiteral("replaceListed") << 1 << 0;
+    QTest::newRow("element that is not listed") << QStringLiteral("replaceUnlisted") << 0 << 0;
+}
+
+void tst_PanelListViewModel::writesNotify()
+{
+    QFETCH(QString, write);
+    QFETCH(int, panelsNotifications);
+    QFETCH(int, selectedNotifications);
+
+    Fixture fixture;
+    fixture.seed({panelValue(1), panelValue(2)});
+    PanelListViewModel model(fixture.database.handle());
+    const QList<Panel> before = model.panels();
+    QSignalSpy panelsChanged(&model, &PanelListViewModel::panelsChanged);
+    QSignalSpy selectedChanged(&model, &PanelListViewModel::selectedChanged);
+
+    if (write == QLatin1String("setPanels")) {
+        model.setPanels(before);
+    } else if (write == QLatin1String("setSelected")) {
+        model.setSelected(before.first());
+    } else if (write == QLatin1String("replaceListed")) {
+        QVERIFY(model.replacePanelInList(renamed(panelValue(1), QStringLiteral("Typed"))));
+        QCOMPARE(model.panels().first().title, QStringLiteral("Typed"));
+    } else {
+        QVERIFY(!model.replacePanelInList(panelValue(7)));
+    }
+
+    QCOMPARE(panelsChanged.size(), panelsNotifications);
+    QCOMPARE(selectedChanged.size(), selectedNotifications);
+    // A write into the list leaves the selection, and the file, as they were.
+    QCOMPARE(model.selected(), std::optional(panelValue(1)));
+    QCOMPARE(fixture.storedPanels(), before);
+}
+
+QTEST_GUILESS_MAIN(tst_PanelListViewModel)
+#include "tst_PanelListViewModel.moc"
