@@ -1,0 +1,43 @@
+#include "LamelColors.h"
+
+#include <QRgba64>
+
+#include <algorithm>
+
+QColor colorFromHex(quint64 value)
+{
+    // The integer constructor keeps k/255 exactly (as k * 257 of 65535), so hexValue gives
+    // back k for every byte.
+    return QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
+}
+
+namespace {
+
+quint64 truncatedByte(quint16 component16)
+{
+    // QColor keeps 16 bits per component; in double precision k * 257 / 65535 * 255 is
+    // exactly k, and 0.5 (32768) gives 127.5..., truncated to 127.
+    const double component = component16 / 65535.0;
+    return quint64(std::clamp(component * 255.0, 0.0, 255.0));
+}
+
+} // namespace
+
+quint64 hexValue(const QColor &color)
+{
+    if (!color.isValid())
+        return 0xFFFFFF;
+    const QRgba64 rgb = color.toRgb().rgba64();
+    return (truncatedByte(rgb.red()) << 16) | (truncatedByte(rgb.green()) << 8) |
+           truncatedByte(rgb.blue());
+}
+
+const QList<QColor> &backgroundColors()
+{
+    static const QList<QColor> colors{
+        QColor(Qt::white),      colorFromHex(0xF1F3F5), colorFromHex(0xFFE3E3),
+        colorFromHex(0xF3D9FA), colorFromHex(0xD0EBFF), colorFromHex(0xC5F6FA),
+        colorFromHex(0xFFF3BF),
+    };
+    return colors;
+}

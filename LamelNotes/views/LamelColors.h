@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QtGlobal>
+
+// A lamel's background is stored as 0xRRGGBB. Bits above bit 23 are ignored.
+QColor colorFromHex(quint64 value);
+
+// The stored value of a colour: each of red, green and blue times 255, truncated (not
+// rounded). An invalid colour gives white, 0xFFFFFF; opacity is ignored.
+quint64 hexValue(const QColor &color);
+
+// The seven colours a lamel can take, in the order the swatches show them. All are light,
+// so dark text stays readable on each.
+const QList<QColor> &backgroundColors();

@@ -1,0 +1,244 @@
+#include "LamelListView.h"
+
+#include "ErrorBanner.h"
+#include "LamelListViewModel.h"
+#include "ResizableLamelView.h"
+#include "ToolIcons.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+qint64 cellKey(const Lamel &lamel)
+{
+    // Stored lamels always have an id; one without would share this key.
+    return lamel.id.value_or(0);
+}
+
+} // namespace
+
+LamelListView::LamelListView(LamelListViewModel *viewModel, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel), m_errorBanner(new ErrorBanner(this)),
+      m_scrollArea(new QScrollArea(this)), m_row(new QWidget)
+{
+    m_viewModel->setParent(this);
+
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // Clicking a swatch or the trash button must leave the focus in the lamel's editor.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setWidgetResizable(false);
+    m_scrollArea->setWidget(m_row);
+    m_scrollArea->viewport()->installEventFilter(this);
+    connect(m_scrollArea->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &LamelListView::buildCellsNearViewport);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_errorBanner);
+    layout->addWidget(m_scrollArea, 1);
+
+    buildToolbarItems();
+
+    if (!m_viewModel->loadError().isEmpty())
+        m_errorBanner->showMessage(
+            tr("The lamels could not be loaded: %1").arg(m_viewModel->loadError()));
+
+    connect(m_viewModel, &LamelListViewModel::lamelsChanged, this, &LamelListView::refresh);
+    refresh();
+}
+
+LamelListView::~LamelListView()
+{
+    m_closing = true;
+    disconnect(m_viewModel, nullptr, this, nullptr);
+    flushPendingSaves();
+    delete m_toolbarItems;
+    // The cells go before the model, so nothing of theirs outlives it.
+    delete m_scrollArea;
+}
+
+void LamelListView::buildToolbarItems()
+{
+    m_toolbarItems = new QWidget;
+    m_toolbarItems->setObjectName(QStringLiteral("lamelToolbarItems"));
+
+    m_titleLabel = new QLabel(m_toolbarItems);
+    m_titleLabel->setTextFormat(Qt::PlainText);
+    m_titleLabel->setWordWrap(false);
+    QFont headline = m_titleLabel->font();
+    headline.setWeight(QFont::DemiBold);
+    m_titleLabel->setFont(headline);
+    // Shown whole: the label never gives up width it needs.
+    m_titleLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    m_addButton = new QToolButton(m_toolbarItems);
+    m_addButton->setIcon(plusIcon());
+    m_addButton->setAutoRaise(true);
+    connect(m_addButton, &QToolButton::clicked, this, &LamelListView::addLamel);
+
+    auto *layout = new QHBoxLayout(m_toolbarItems);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_titleLabel);
+    layout->addStretch(1);
+    layout->addWidget(m_addButton);
+}
+
+void LamelListView::setTitle(const QString &title)
+{
+    m_titleLabel->setText(title);
+    m_titleLabel->adjustSize();
+    m_titleLabel->updateGeometry();
+}
+
+QString LamelListView::title() const
+{
+    return m_titleLabel->text();
+}
+
+void LamelListView::flushPendingSaves()
+{
+    // A save may change the list, and with it the cells; work on a copy.
+    const QList<ResizableLamelView *> cells = m_cells.values();
+    for (const QPointer<ResizableLamelView> cell : cells) {
+        if (cell && cell->hasPendingSave())
+            cell->flushPendingSave();
+    }
+}
+
+void LamelListView::addLamel()
+{
+    try {
+        m_viewModel->addLamel();
+    } catch (const std::exception &) {
+        // Nothing was appended; the button simply does nothing this time.
+    }
+}
+
+ResizableLamelView *LamelListView::cellForLamel(qint64 lamelId) const
+{
+    return m_cells.value(lamelId, nullptr);
+}
+
+QList<ResizableLamelView *> LamelListView::builtCells() const
+{
+    QList<ResizableLamelView *> cells;
+    for (const Lamel &lamel : m_viewModel->lamels()) {
+        if (ResizableLamelView *cell = m_cells.value(cellKey(lamel), nullptr))
+            cells.append(cell);
+    }
+    return cells;
+}
+
+void LamelListView::refresh()
+{
+    if (m_closing)
+        return;
+    const QList<Lamel> &lamels = m_viewModel->lamels();
+
+    QSet<qint64> listed;
+    listed.reserve(lamels.size());
+    for (const Lamel &lamel : lamels)
+        listed.insert(cellKey(lamel));
+
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        if (listed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        ResizableLamelView *cell = it.value();
+        it = m_cells.erase(it);
+        // Its focus must not pass on to a neighbour, nor come back when a popover closes.
+        if (QWidget *focus = cell->window()->focusWidget(); focus && cell->isAncestorOf(focus))
+            focus->clearFocus();
+        cell->hide();
+        // Later: a removal can come from inside one of the cell's own handlers.
+        cell->deleteLater();
+    }
+
+    for (const Lamel &lamel : lamels) {
+        if (ResizableLamelView *cell = m_cells.value(cellKey(lamel), nullptr))
+            cell->setShownLamel(lamel);
+    }
+    layOutCells();
+}
+
+void LamelListView::layOutCells()
+{
+    const QList<Lamel> &lamels = m_viewModel->lamels();
+    m_cellLeft.resize(lamels.size() + 1);
+    int left = 0;
+    for (qsizetype index = 0; index < lamels.size(); ++index) {
+        m_cellLeft[index] = left;
+        left += ResizableLamelView::cellWidth(lamels[index].width);
+    }
+    m_cellLeft[lamels.size()] = left;
+
+    const int height = m_scrollArea->viewport()->height();
+    m_row->resize(left, height);
+    for (qsizetype index = 0; index < lamels.size(); ++index) {
+        if (ResizableLamelView *cell = m_cells.value(cellKey(lamels[index]), nullptr))
+            cell->setGeometry(m_cellLeft[index], 0, m_cellLeft[index + 1] - m_cellLeft[index],
+                              height);
+    }
+    buildCellsNearViewport();
+}
+
+void LamelListView::buildCellsNearViewport()
+{
+    if (m_closing)
+        return;
+    const QList<Lamel> &lamels = m_viewModel->lamels();
+    if (lamels.isEmpty() || m_cellLeft.size() != lamels.size() + 1)
+        return;
+    // One viewport's width ahead and behind, so scrolling never shows an unbuilt cell.
+    const int viewportWidth = std::max(1, m_scrollArea->viewport()->width());
+    const int shownLeft = m_scrollArea->horizontalScrollBar()->value();
+    const int from = shownLeft - viewportWidth;
+    const int to = shownLeft + 2 * viewportWidth;
+
+    // The first cell whose right edge lies beyond `from`.
+    auto first = std::upper_bound(m_cellLeft.cbegin() + 1, m_cellLeft.cend(), from);
+    for (qsizetype index = first - (m_cellLeft.cbegin() + 1);
+         index < lamels.size() && m_cellLeft[index] < to; ++index) {
+        if (!m_cells.contains(cellKey(lamels[index])))
+            buildCell(int(index));
+    }
+}
+
+ResizableLamelView *LamelListView::buildCell(int index)
+{
+    const Lamel &lamel = m_viewModel->lamels()[index];
+    auto *cell = new ResizableLamelView(lamel, m_viewModel, m_row);
+    connect(cell, &ResizableLamelView::actionFailed, this, [this](const QString &message) {
+        if (m_closing)
+            qWarning().noquote() << message;
+        else
+            m_errorBanner->showMessage(message);
+    });
+    m_cells.insert(cellKey(lamel), cell);
+    cell->setGeometry(m_cellLeft[index], 0, m_cellLeft[index + 1] - m_cellLeft[index],
+                      m_scrollArea->viewport()->height());
+    cell->show();
+    return cell;
+}
+
+bool LamelListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
+        layOutCells();
+    return QWidget::eventFilter(watched, event);
+}

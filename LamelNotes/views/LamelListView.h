@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class ErrorBanner;
+class LamelListViewModel;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class ResizableLamelView;
+
+// The detail area: the panel's lamels side by side in one horizontally scrolling row, and
+// the detail's toolbar items (the panel's title and the add button). Cells are built only
+// near the visible part of the row and then kept, by lamel id, for as long as their lamel
+// stays in the list.
+class LamelListView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Takes ownership of viewModel (it becomes a child of the view).
+    explicit LamelListView(LamelListViewModel *viewModel, QWidget *parent = nullptr);
+    // Flushes pending text saves while the model still exists.
+    ~LamelListView() override;
+
+    LamelListViewModel *viewModel() const { return m_viewModel; }
+
+    // The selected panel's title, shown verbatim in the toolbar items.
+    void setTitle(const QString &title);
+    QString title() const;
+    // Title label, flexible space, add button. Owned by this view and deleted with it, also
+    // after being placed (reparented) into a window toolbar.
+    QWidget *toolbarItems() const { return m_toolbarItems; }
+    // Runs every cell's pending text save now.
+    void flushPendingSaves();
+
+    // The add button's action; a failure is dropped, and no cell is added.
+    void addLamel();
+
+    // The cell of that lamel, when it has been built.
+    ResizableLamelView *cellForLamel(qint64 lamelId) const;
+    QList<ResizableLamelView *> builtCells() const;
+    QScrollArea *scrollArea() const { return m_scrollArea; }
+    ErrorBanner *errorBanner() const { return m_errorBanner; }
+    QToolButton *addButton() const { return m_addButton; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildToolbarItems();
+    void refresh();
+    void layOutCells();
+    void buildCellsNearViewport();
+    ResizableLamelView *buildCell(int index);
+
+    LamelListViewModel *m_viewModel;
+    ErrorBanner *m_errorBanner;
+    QScrollArea *m_scrollArea;
+    QWidget *m_row;
+    QPointer<QWidget> m_toolbarItems;
+    QLabel *m_titleLabel = nullptr;
+    QToolButton *m_addButton = nullptr;
+
+    QHash<qint64, ResizableLamelView *> m_cells;
+    // Left edge of every element's cell in the row, and the row's width at the end.
+    QList<int> m_cellLeft;
+    bool m_closing = false;
+};

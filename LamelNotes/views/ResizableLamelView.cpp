@@ -1,0 +1,355 @@
+#include "ResizableLamelView.h"
+
+#include "ColorSwatch.h"
+#include "DeleteConfirmationView.h"
+#include "HoverCursor.h"
+#include "LamelColors.h"
+#include "LamelListViewModel.h"
+#include "ResizeHandle.h"
+#include "ToolIcons.h"
+
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+int ResizableLamelView::cellWidth(double lamelWidth)
+{
+    const double shown = std::max(ResizeHandle::minimumWidth, lamelWidth);
+    // A damaged row may hold anything; keep the geometry within what a widget can take.
+    return padding + int(std::lround(std::min(shown, 1.0e6)));
+}
+
+ResizableLamelView::ResizableLamelView(const Lamel &lamel, LamelListViewModel *viewModel,
+                                       QWidget *parent)
+    : QWidget(parent), m_shownLamel(lamel), m_viewModel(viewModel)
+{
+    buildEditor();
+    buildToolRow();
+
+    m_resizeHandle = new ResizeHandle(
+        [this] {
+            const auto lamel = boundLamel();
+            return lamel ? lamel->width : m_shownLamel.width;
+        },
+        [this](double width) {
+            auto lamel = boundLamel();
+            if (!lamel)
+                return;
+            lamel->width = width;
+            writeBoundLamel(*lamel);
+        },
+        this);
+    connect(m_resizeHandle, &ResizeHandle::dragEnded, this, &ResizableLamelView::storeWidth);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, 0, padding);
+    auto *editorBox = new QVBoxLayout;
+    editorBox->setContentsMargins(editorPadding, editorPadding, editorPadding, editorPadding);
+    editorBox->addWidget(m_editor);
+    column->addLayout(editorBox, 1);
+    column->addWidget(m_toolRow);
+
+    m_resizeHandle->raise();
+    loadText();
+}
+
+ResizableLamelView::~ResizableLamelView()
+{
+    if (m_debouncer.hasPendingAction() && m_viewModel)
+        m_debouncer.flush();
+}
+
+void ResizableLamelView::buildEditor()
+{
+    m_editor = new QTextEdit(this);
+    m_editor->setAcceptRichText(false);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The lamel's colour shows through, and every lamel colour is light: the text stays
+    // dark whatever the desktop theme.
+    m_editor->setAutoFillBackground(false);
+    m_editor->viewport()->setAutoFillBackground(false);
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x1d, 0x1d, 0x1f, 0x80));
+    m_editor->setPalette(palette);
+    m_editor->installEventFilter(this);
+    connect(m_editor, &QTextEdit::textChanged, this, &ResizableLamelView::textChanged);
+}
+
+void ResizableLamelView::buildToolRow()
+{
+    m_toolRow = new QWidget(this);
+    auto *row = new QHBoxLayout(m_toolRow);
+    row->setContentsMargins(8, 0, 0, 8);
+    row->setSpacing(8);
+    for (const QColor &color : backgroundColors()) {
+        auto *swatch = new ColorSwatch(color, m_toolRow);
+        connect(swatch, &ColorSwatch::picked, this, &ResizableLamelView::pickColor);
+        m_swatches.append(swatch);
+        row->addWidget(swatch, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+
+    m_trashButton = new QToolButton(m_toolRow);
+    m_trashButton->setIcon(trashIcon());
+    m_trashButton->setIconSize(QSize(16, 16));
+    m_trashButton->setAutoRaise(true);
+    m_trashButton->setFocusPolicy(Qt::NoFocus);
+    m_trashButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
+    new HoverCursor(m_trashButton, Qt::PointingHandCursor);
+    connect(m_trashButton, &QToolButton::clicked, this, &ResizableLamelView::askDelete);
+    row->addWidget(m_trashButton, 0, Qt::AlignVCenter);
+
+    // A click on the row or its spacer ends at the editor (already focused), not at some
+    // focusable ancestor further up.
+    m_toolRow->setFocusPolicy(Qt::ClickFocus);
+    m_toolRow->setFocusProxy(m_editor);
+    m_toolRow->hide();
+}
+
+void ResizableLamelView::setShownLamel(const Lamel &lamel)
+{
+    const bool repaint = lamel.background != m_shownLamel.background;
+    m_shownLamel = lamel;
+    if (repaint)
+        update();
+    updateGeometry();
+}
+
+bool ResizableLamelView::showDeleteConfirmation() const
+{
+    return m_deletePopover && m_deletePopover->isVisible();
+}
+
+DeleteConfirmationView *ResizableLamelView::deleteConfirmationView() const
+{
+    return m_deleteConfirmation;
+}
+
+QFrame *ResizableLamelView::deletePopover() const
+{
+    return m_deletePopover;
+}
+
+void ResizableLamelView::flushPendingSave()
+{
+    m_debouncer.flush();
+}
+
+QColor ResizableLamelView::borderColor() const
+{
+    QColor color = m_textEditorFocused ? QColor(Qt::black) : QColor(Qt::gray);
+    color.setAlphaF(0.4f);
+    return color;
+}
+
+QSize ResizableLamelView::sizeHint() const
+{
+    return QSize(cellWidth(m_shownLamel.width), QWidget::sizeHint().height());
+}
+
+void ResizableLamelView::loadText()
+{
+    const auto lamel = boundLamel();
+    const QString text = lamel ? lamel->text : m_shownLamel.text;
+    // A loaded text counts as a change: it is written back a second later, as typing is.
+    if (text != m_editor->toPlainText())
+        m_editor->setPlainText(text);
+
+    // Every block gets the extra line spacing; blocks made later inherit it. Not an edit
+    // the user could undo.
+    QTextDocument *document = m_editor->document();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(extraLineSpacing, QTextBlockFormat::LineDistanceHeight);
+    cursor.mergeBlockFormat(spacing);
+    document->setUndoRedoEnabled(true);
+}
+
+void ResizableLamelView::textChanged()
+{
+    QString text = m_editor->toPlainText();
+    if (text == m_text)
+        return; // a format change, not a text change
+    m_text = text;
+    m_debouncer.debounce([this, text = std::move(text)] { saveTextDebounced(text); });
+}
+
+void ResizableLamelView::saveTextDebounced(const QString &text)
+{
+    auto lamel = boundLamel();
+    if (!lamel)
+        return; // the lamel has left the list: nothing of this save belongs anywhere else
+    lamel->text = text;
+    writeBoundLamel(*lamel);
+    const auto current = boundLamel();
+    if (!current)
+        return;
+    try {
+        m_viewModel->updateLamel(*current);
+    } catch (const std::exception &error) {
+        reportFailure(tr("The text could not be saved"), error);
+    }
+}
+
+void ResizableLamelView::storeWidth(double widthBeforeDrag, double widthAfterDrag)
+{
+    if (widthBeforeDrag == widthAfterDrag)
+        return;
+    const auto lamel = boundLamel();
+    if (!lamel)
+        return;
+    try {
+        m_viewModel->updateLamel(*lamel);
+    } catch (const std::exception &error) {
+        reportFailure(tr("The new width could not be saved"), error);
+    }
+}
+
+void ResizableLamelView::pickColor(const QColor &color)
+{
+    auto lamel = boundLamel();
+    if (!lamel)
+        return;
+    lamel->background = hexValue(color);
+    writeBoundLamel(*lamel);
+    const auto current = boundLamel();
+    if (!current)
+        return;
+    try {
+        m_viewModel->updateLamel(*current);
+    } catch (const std::exception &error) {
+        reportFailure(tr("The colour could not be saved"), error);
+    }
+}
+
+void ResizableLamelView::askDelete()
+{
+    if (showDeleteConfirmation())
+        return;
+    auto *popover = new QFrame(this, Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFrameShape(QFrame::StyledPanel);
+    auto *confirmation = new DeleteConfirmationView([this] { confirmDelete(); }, popover);
+    auto *layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(confirmation);
+    popover->adjustSize();
+
+    // Below the trash button, centred on it, kept on the screen.
+    const QPoint anchor =
+        m_trashButton->mapToGlobal(QPoint(m_trashButton->width() / 2, m_trashButton->height()));
+    QPoint topLeft(anchor.x() - popover->width() / 2, anchor.y() + 2);
+    if (const QScreen *screen = m_trashButton->screen()) {
+        const QRect available = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), available.left(),
+                                std::max(available.left(), available.right() - popover->width())));
+    }
+    popover->move(topLeft);
+
+    m_deletePopover = popover;
+    m_deleteConfirmation = confirmation;
+    confirmation->deleteButton()->setFocus();
+    popover->show();
+}
+
+void ResizableLamelView::confirmDelete()
+{
+    if (const auto lamel = boundLamel()) {
+        try {
+            m_viewModel->deleteLamel(*lamel);
+        } catch (const std::exception &error) {
+            reportFailure(tr("The lamel could not be deleted"), error);
+        }
+    }
+    if (m_deletePopover)
+        m_deletePopover->close();
+}
+
+std::optional<Lamel> ResizableLamelView::boundLamel() const
+{
+    if (!m_viewModel)
+        return std::nullopt;
+    return m_viewModel->lamelWithId(m_shownLamel.id);
+}
+
+void ResizableLamelView::writeBoundLamel(const Lamel &lamel)
+{
+    if (m_viewModel)
+        m_viewModel->replaceLamelInList(lamel);
+}
+
+void ResizableLamelView::setTextEditorFocused(bool focused)
+{
+    if (focused == m_textEditorFocused)
+        return;
+    m_textEditorFocused = focused;
+    m_toolRow->setVisible(focused);
+    update();
+}
+
+void ResizableLamelView::reportFailure(const QString &whatFailed, const std::exception &error)
+{
+    emit actionFailed(tr("%1: %2").arg(whatFailed, QString::fromUtf8(error.what())));
+}
+
+QRectF ResizableLamelView::backgroundRect() const
+{
+    // Inset by half a point so the 1-point border is drawn whole and crisp.
+    return QRectF(padding, padding, width() - padding, height() - 2 * padding)
+        .adjusted(0.5, 0.5, -0.5, -0.5);
+}
+
+void ResizableLamelView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(backgroundRect(), cornerRadius, cornerRadius);
+    painter.fillPath(shape, colorFromHex(m_shownLamel.background));
+    painter.setPen(QPen(borderColor(), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawPath(shape);
+}
+
+void ResizableLamelView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_resizeHandle->setGeometry(width() - ResizeHandle::stripWidth, padding,
+                                ResizeHandle::stripWidth, std::max(0, height() - 2 * padding));
+}
+
+bool ResizableLamelView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor) {
+        if (event->type() == QEvent::FocusIn) {
+            setTextEditorFocused(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            // Opening the delete popover or switching windows keeps the editor as its
+            // window's focus: the tool row stays for when the user comes back.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                setTextEditorFocused(false);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Debouncer.h"
+#include "Lamel.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <optional>
+
+class ColorSwatch;
+class DeleteConfirmationView;
+class LamelListViewModel;
+class QFrame;
+class QTextEdit;
+class QToolButton;
+class ResizeHandle;
+
+// One lamel of the row: its colour behind a monospaced editor, the resize handle on its
+// trailing edge and, while the editor has focus, the tool row with the colour swatches and
+// the trash button. The lamel is reached through its id in the model's list at the moment
+// of each read or write, so a change never lands on another lamel.
+class ResizableLamelView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int padding = 10;
+    static constexpr qreal cornerRadius = 5;
+    static constexpr int editorPadding = 6;
+    static constexpr qreal extraLineSpacing = 2;
+
+    // The room a lamel of this width takes in the row: at least 250 wide, plus the leading
+    // padding.
+    static int cellWidth(double lamelWidth);
+
+    ResizableLamelView(const Lamel &lamel, LamelListViewModel *viewModel,
+                       QWidget *parent = nullptr);
+    // A save still pending runs now, while the model is there to take it.
+    ~ResizableLamelView() override;
+
+    std::optional<qint64> lamelId() const { return m_shownLamel.id; }
+    // The lamel as the list held it when the row last handed it over.
+    const Lamel &shownLamel() const { return m_shownLamel; }
+    void setShownLamel(const Lamel &lamel);
+
+    QString text() const { return m_text; }
+    bool textEditorFocused() const { return m_textEditorFocused; }
+    bool showDeleteConfirmation() const;
+    bool hasPendingSave() const { return m_debouncer.hasPendingAction(); }
+    void flushPendingSave();
+    QColor borderColor() const;
+
+    QTextEdit *textEditor() const { return m_editor; }
+    QWidget *toolRow() const { return m_toolRow; }
+    const QList<ColorSwatch *> &colorSwatches() const { return m_swatches; }
+    QToolButton *trashButton() const { return m_trashButton; }
+    ResizeHandle *resizeHandle() const { return m_resizeHandle; }
+    // While the delete popover is open; null otherwise.
+    DeleteConfirmationView *deleteConfirmationView() const;
+    QFrame *deletePopover() const;
+
+    void pickColor(const QColor &color);
+    void askDelete();
+    void confirmDelete();
+
+    QSize sizeHint() const override;
+
+signals:
+    // A save, recolour, resize or delete could not be stored; message says what and why.
+    void actionFailed(const QString &message);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildEditor();
+    void buildToolRow();
+    void loadText();
+    void textChanged();
+    void saveTextDebounced(const QString &text);
+    void storeWidth(double widthBeforeDrag, double widthAfterDrag);
+
+    std::optional<Lamel> boundLamel() const;
+    void writeBoundLamel(const Lamel &lamel);
+    void setTextEditorFocused(bool focused);
+    void reportFailure(const QString &whatFailed, const std::exception &error);
+    QRectF backgroundRect() const;
+
+    Lamel m_shownLamel;
+    QPointer<LamelListViewModel> m_viewModel;
+    QString m_text;
+    bool m_textEditorFocused = false;
+    Debouncer m_debouncer;
+
+    QTextEdit *m_editor = nullptr;
+    QWidget *m_toolRow = nullptr;
+    QList<ColorSwatch *> m_swatches;
+    QToolButton *m_trashButton = nullptr;
+    ResizeHandle *m_resizeHandle = nullptr;
+    QPointer<QFrame> m_deletePopover;
+    QPointer<DeleteConfirmationView> m_deleteConfirmation;
+};

@@ -1,0 +1,436 @@
+#include "LamelViewsFixture.h"
+
+#include "ColorSwatch.h"
+#include "DeleteConfirmationView.h"
+#include "ErrorBanner.h"
+#include "LamelColors.h"
+#include "LamelListView.h"
+#include "LamelListViewModel.h"
+#include "ResizableLamelView.h"
+#include "ResizeHandle.h"
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+QStringList storedTexts(const QList<StoredLamel> &updates)
+{
+    QStringList texts;
+    for (const StoredLamel &update : updates)
+        texts.append(update.text);
+    return texts;
+}
+
+void focusEditor(ResizableLamelView *cell)
+{
+    cell->textEditor()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(cell->textEditorFocused());
+}
+
+void type(ResizableLamelView *cell, const QString &keys)
+{
+    cell->textEditor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(cell->textEditor(), keys);
+}
+
+void drag(ResizeHandle *handle, const QList<double> &moves)
+{
+    const double pressX = handle->mapToGlobal(QPointF(2, 0)).x();
+    auto send = [&](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+        const QPointF global(x, handle->mapToGlobal(QPointF(2, 20)).y());
+        QMouseEvent event(type, handle->mapFromGlobal(global), global, Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, pressX, Qt::LeftButton);
+    for (double move : moves)
+        send(QEvent::MouseMove, pressX + move, Qt::LeftButton);
+}
+
+void release(ResizeHandle *handle)
+{
+    const QPointF global = handle->mapToGlobal(QPointF(2, 20));
+    QMouseEvent event(QEvent::MouseButtonRelease, handle->mapFromGlobal(global), global,
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &event);
+}
+
+} // namespace
+
+class tst_ResizableLamelView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typingIsStoredASecondAfterTheLastKey_data();
+    void typingIsStoredASecondAfterTheLastKey();
+    void shownTextIsWrittenBackOnce();
+    void editorLooksAndSpacing();
+    void focusShowsToolRowAndDarkensBorder();
+    void swatchStoresColourAtOnceKeepingPendingText();
+    void dragChangesWidthAndStoresItOnRelease();
+    void confirmedDeleteRemovesCellAndRow();
+    void dismissedPopoverDeletesNothing();
+    void pendingSaveForDeletedLamelWritesNothing();
+    void pendingSaveIsFlushedWhenTheViewGoes();
+    void failuresAreShownAndTextStays_data();
+    void failuresAreShownAndTextStays();
+};
+
+void tst_ResizableLamelView::typingIsStoredASecondAfterTheLastKey_data()
+{
+    QTest::addColumn<QList<int>>("pausesBefore");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("three keys within a second: one save")
+        << QList<int>{0, 300, 300} << QStringLiteral("abc") << QStringList{"abc"};
+    QTest::newRow("a pause over a second: two saves")
+        << QList<int>{0, 1400} << QStringLiteral("ab") << QStringList{"a", "ab"};
+}
+
+void tst_ResizableLamelView::typingIsStoredASecondAfterTheLastKey()
+{
+    QFETCH(QList<int>, pausesBefore);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, stored);
+
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *cell = view->cellForLamel(*lamel.id);
+    QVERIFY(cell);
+    focusEditor(cell);
+
+    QElapsedTimer sinceLastKey;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QTest::qWait(pausesBefore[i]);
+        type(cell, keys.mid(i, 1));
+        sinceLastKey.start();
+    }
+    QTest::qWait(500);
+    QCOMPARE(storedTexts(fixture.raw().updates(*lamel.id)).size(), stored.size() - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(storedTexts(fixture.raw().updates(*lamel.id)).size(), stored.size(),
+                              3000);
+    const qint64 elapsed = sinceLastKey.elapsed();
+    QVERIFY2(elapsed >= 900 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QTest::qWait(300);
+    QCOMPARE(storedTexts(fixture.raw().updates(*lamel.id)), stored);
+    QCOMPARE(fixture.raw().lamel(*lamel.id)->text, keys);
+    QCOMPARE(cell->text(), keys);
+}
+
+void tst_ResizableLamelView::shownTextIsWrittenBackOnce()
+{
+    LamelViewsFixture fixture;
+    const Lamel withText = fixture.insertLamel(QStringLiteral("kept as it is"), 320, 0xC5F6FA);
+    const Lamel empty = fixture.insertLamel();
+    auto view = fixture.showRow();
+    QCOMPARE(view->cellForLamel(*withText.id)->textEditor()->toPlainText(), withText.text);
+
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.raw().updates(*withText.id).size(), 1, 3000);
+    QTest::qWait(300);
+    const QList<StoredLamel> updates = fixture.raw().updates(*withText.id);
+    QCOMPARE(updates.size(), 1);
+    QCOMPARE(updates.first().text, withText.text);
+    QCOMPARE(updates.first().width, 320.0);
+    QCOMPARE(updates.first().background, quint64(0xC5F6FA));
+    QCOMPARE(fixture.raw().updates(*empty.id).size(), 0);
+}
+
+void tst_ResizableLamelView::editorLooksAndSpacing()
+{
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel(QStringLiteral("one\ntwo"));
+    auto view = fixture.showRow();
+    QTextEdit *editor = view->cellForLamel(*lamel.id)->textEditor();
+
+    const QFontMetrics metrics(editor->font());
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
+             metrics.horizontalAdvance(QLatin1Char('W')));
+    QCOMPARE(editor->palette().color(QPalette::Base).alpha(), 0);
+    QVERIFY(editor->palette().color(QPalette::Text).lightness() < 64);
+
+    // New lines keep the extra spacing, and loading it is nothing the user can undo.
+    QVERIFY(!editor->document()->isUndoAvailable());
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "three");
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        QCOMPARE(block.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+        QCOMPARE(block.blockFormat().lineHeight(), 2.0);
+    }
+}
+
+void tst_ResizableLamelView::focusShowsToolRowAndDarkensBorder()
+{
+    LamelViewsFixture fixture;
+    const Lamel first = fixture.insertLamel();
+    const Lamel second = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *a = view->cellForLamel(*first.id);
+    ResizableLamelView *b = view->cellForLamel(*second.id);
+
+    QVERIFY(!a->toolRow()->isVisible());
+    QCOMPARE(a->borderColor().rgb(), QColor(Qt::gray).rgb());
+    QCOMPARE(a->borderColor().alphaF(), 0.4f);
+
+    focusEditor(a);
+    QVERIFY(a->toolRow()->isVisible());
+    QCOMPARE(a->borderColor().rgb(), QColor(Qt::black).rgb());
+    QCOMPARE(a->borderColor().alphaF(), 0.4f);
+    QCOMPARE(a->colorSwatches().size(), 7);
+    QVERIFY(!b->toolRow()->isVisible());
+
+    // Using the tool row leaves the focus where it is.
+    QTest::mouseClick(a->colorSwatches().at(3), Qt::LeftButton);
+    QVERIFY(a->textEditor()->hasFocus());
+    QVERIFY(a->toolRow()->isVisible());
+
+    focusEditor(b);
+    QVERIFY(!a->toolRow()->isVisible());
+    QCOMPARE(a->borderColor().rgb(), QColor(Qt::gray).rgb());
+    QVERIFY(b->toolRow()->isVisible());
+}
+
+void tst_ResizableLamelView::swatchStoresColourAtOnceKeepingPendingText()
+{
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *cell = view->cellForLamel(*lamel.id);
+    focusEditor(cell);
+
+    type(cell, QStringLiteral("waiting"));
+    // A width changed in the list and not stored yet, as the handle leaves it mid-drag.
+    Lamel widened = *view->viewModel()->lamelWithId(lamel.id);
+    widened.width = 410;
+    view->viewModel()->replaceLamelInList(widened);
+
+    QTest::mouseClick(cell->colorSwatches().at(4), Qt::LeftButton); // 0xD0EBFF
+    const QList<StoredLamel> atOnce = fixture.raw().updates(*lamel.id);
+    QCOMPARE(atOnce.size(), 1);
+    QCOMPARE(atOnce.first().background, quint64(0xD0EBFF));
+    QCOMPARE(atOnce.first().width, 410.0);
+    QCOMPARE(atOnce.first().text, QString()); // the text as last stored
+    QVERIFY(cell->hasPendingSave());
+
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.raw().updates(*lamel.id).size(), 2, 3000);
+    const auto stored = fixture.raw().lamel(*lamel.id);
+    QCOMPARE(stored->text, QStringLiteral("waiting"));
+    QCOMPARE(stored->background, quint64(0xD0EBFF));
+    QCOMPARE(stored->width, 410.0);
+
+    // The colour it already has is stored again, and white is 0xFFFFFF.
+    QTest::mouseClick(cell->colorSwatches().at(4), Qt::LeftButton);
+    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 3);
+    QTest::mouseClick(cell->colorSwatches().at(0), Qt::LeftButton);
+    QCOMPARE(fixture.raw().lamel(*lamel.id)->background, quint64(0xFFFFFF));
+}
+
+void tst_ResizableLamelView::dragChangesWidthAndStoresItOnRelease()
+{
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel({}, 300);
+    const Lamel neighbour = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *cell = view->cellForLamel(*lamel.id);
+    ResizableLamelView *next = view->cellForLamel(*neighbour.id);
+
+    drag(cell->resizeHandle(), {60, -200});
+    QCOMPARE(view->viewModel()->lamelWithId(lamel.id)->width, 250.0);
+    QCOMPARE(cell->width(), 260);
+    release(cell->resizeHandle());
+    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 1);
+    QCOMPARE(fixture.raw().lamel(*lamel.id)->width, 250.0);
+
+    drag(cell->resizeHandle(), {40, 90});
+    QCOMPARE(view->viewModel()->lamelWithId(lamel.id)->width, 340.0);
+    QCOMPARE(cell->width(), 350);
+    QCOMPARE(next->x(), 350);
+    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 1); // nothing while dragging
+    release(cell->resizeHandle());
+    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 2);
+    QCOMPARE(fixture.raw().lamel(*lamel.id)->width, 340.0);
+    QCOMPARE(fixture.raw().updates(*neighbour.id).size(), 0);
+
+    // A press and release without moving stores nothing.
+    drag(cell->resizeHandle(), {});
+    release(cell->resizeHandle());
+    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 2);
+}
+
+void tst_ResizableLamelView::confirmedDeleteRemovesCellAndRow()
+{
+    LamelViewsFixture fixture;
+    const Lamel doomed = fixture.insertLamel();
+    const Lamel kept = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *keptCell = view->cellForLamel(*kept.id);
+    focusEditor(keptCell);
+    type(keptCell, QStringLiteral("still typing"));
+
+    QPointer<ResizableLamelView> cell = view->cellForLamel(*doomed.id);
+    focusEditor(cell);
+    QTest::mouseClick(cell->trashButton(), Qt::LeftButton);
+    QVERIFY(cell->showDeleteConfirmation());
+    QVERIFY(cell->toolRow()->isVisible()); // the editor still holds the window's focus
+    QPushButton *confirm = cell->deleteConfirmationView()->deleteButton();
+    QVERIFY(confirm->isVisible());
+    // Below the trash button.
+    QVERIFY(cell->deletePopover()->geometry().top() >=
+            cell->trashButton()->mapToGlobal(QPoint(0, cell->trashButton()->height())).y());
+
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QVERIFY(!fixture.raw().lamel(*doomed.id));
+    QCOMPARE(fixture.raw().lamelCount(), 1);
+    QVERIFY(!view->cellForLamel(*doomed.id));
+    QTRY_VERIFY(!cell);
+
+    // The other lamel keeps its cell, its text and its pending save.
+    QCOMPARE(view->cellForLamel(*kept.id), keptCell);
+    QCOMPARE(keptCell->x(), 0);
+    QCOMPARE(keptCell->textEditor()->toPlainText(), QStringLiteral("still typing"));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.raw().lamel(*kept.id)->text, QStringLiteral("still typing"),
+                              3000);
+}
+
+void tst_ResizableLamelView::dismissedPopoverDeletesNothing()
+{
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *cell = view->cellForLamel(*lamel.id);
+    focusEditor(cell);
+
+    QTest::mouseClick(cell->trashButton(), Qt::LeftButton);
+    QVERIFY(cell->showDeleteConfirmation());
+    QTest::keyClick(cell->deletePopover(), Qt::Key_Escape);
+    QTRY_VERIFY(!cell->showDeleteConfirmation());
+    QCOMPARE(fixture.raw().lamelCount(), 1);
+    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 0);
+    QCOMPARE(view->cellForLamel(*lamel.id), cell);
+    QVERIFY(cell->textEditorFocused());
+
+    // The next press asks again.
+    QTest::mouseClick(cell->trashButton(), Qt::LeftButton);
+    QVERIFY(cell->showDeleteConfirmation());
+    cell->deletePopover()->close();
+    QTRY_VERIFY(!cell->showDeleteConfirmation());
+    QCOMPARE(fixture.raw().lamelCount(), 1);
+}
+
+void tst_ResizableLamelView::pendingSaveForDeletedLamelWritesNothing()
+{
+    LamelViewsFixture fixture;
+    const Lamel first = fixture.insertLamel(QString(), 300, 0xFFE3E3);
+    const Lamel second = fixture.insertLamel(QString(), 300, 0xF3D9FA);
+    auto view = fixture.showRow();
+    ResizableLamelView *cell = view->cellForLamel(*first.id);
+    focusEditor(cell);
+    type(cell, QStringLiteral("never stored"));
+
+    cell->askDelete();
+    cell->confirmDelete();
+    QTest::qWait(1400);
+    QCOMPARE(fixture.raw().updates(*first.id).size(), 0);
+    QCOMPARE(fixture.raw().updates(*second.id).size(), 0);
+    QCOMPARE(view->viewModel()->lamels().size(), 1);
+    QCOMPARE(view->viewModel()->lamels().first().text, QString());
+}
+
+void tst_ResizableLamelView::pendingSaveIsFlushedWhenTheViewGoes()
+{
+    LamelViewsFixture fixture;
+    const Lamel first = fixture.insertLamel();
+    const Lamel second = fixture.insertLamel();
+    auto view = fixture.showRow();
+    focusEditor(view->cellForLamel(*first.id));
+    type(view->cellForLamel(*first.id), QStringLiteral("typed just now"));
+    focusEditor(view->cellForLamel(*second.id));
+    type(view->cellForLamel(*second.id), QStringLiteral("and here"));
+
+    view.reset();
+    QCOMPARE(fixture.raw().lamel(*first.id)->text, QStringLiteral("typed just now"));
+    QCOMPARE(fixture.raw().lamel(*second.id)->text, QStringLiteral("and here"));
+    QCOMPARE(fixture.raw().updates(*first.id).size(), 1);
+}
+
+void tst_ResizableLamelView::failuresAreShownAndTextStays_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text save") << QStringLiteral("type") << QStringLiteral("text");
+    QTest::newRow("colour") << QStringLiteral("colour") << QStringLiteral("colour");
+    QTest::newRow("width") << QStringLiteral("resize") << QStringLiteral("width");
+    QTest::newRow("delete") << QStringLiteral("delete") << QStringLiteral("deleted");
+}
+
+void tst_ResizableLamelView::failuresAreShownAndTextStays()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel();
+    const Lamel other = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *cell = view->cellForLamel(*lamel.id);
+    focusEditor(cell);
+    QVERIFY(view->errorBanner()->isHidden());
+
+    {
+        // Another program holds the file's write lock.
+        WriteLock lock(fixture.databasePath());
+        type(cell, QStringLiteral("typed"));
+        if (action == QLatin1String("type")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!view->errorBanner()->isHidden(), 3000);
+        } else if (action == QLatin1String("colour")) {
+            QTest::mouseClick(cell->colorSwatches().at(2), Qt::LeftButton);
+        } else if (action == QLatin1String("resize")) {
+            drag(cell->resizeHandle(), {30});
+            release(cell->resizeHandle());
+        } else {
+            cell->askDelete();
+            cell->confirmDelete();
+        }
+        QVERIFY(!view->errorBanner()->isHidden());
+        QVERIFY2(view->errorBanner()->message().contains(message),
+                 qPrintable(view->errorBanner()->message()));
+        QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("locked")),
+                 qPrintable(view->errorBanner()->message()));
+    }
+
+    // The window goes on working; typed text is still there and is stored by the next save.
+    if (action != QLatin1String("delete")) {
+        QCOMPARE(cell->textEditor()->toPlainText(), QStringLiteral("typed"));
+        type(cell, QStringLiteral("!"));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.raw().lamel(*lamel.id)->text, QStringLiteral("typed!"),
+                                  3000);
+    } else {
+        // The lamel has left this window's list; its row stays until it can be deleted.
+        QVERIFY(fixture.raw().lamel(*lamel.id));
+        QVERIFY(view->cellForLamel(*other.id));
+    }
+
+    // A save for a row deleted elsewhere is reported too.
+    ResizableLamelView *otherCell = view->cellForLamel(*other.id);
+    fixture.raw().execute(
+        qPrintable(QStringLiteral("DELETE FROM lamel WHERE id = %1").arg(*other.id)));
+    focusEditor(otherCell);
+    type(otherCell, QStringLiteral("orphan"));
+    otherCell->flushPendingSave();
+    QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("Key not found")),
+             qPrintable(view->errorBanner()->message()));
+    QCOMPARE(otherCell->textEditor()->toPlainText(), QStringLiteral("orphan"));
+}
+
+QTEST_MAIN(tst_ResizableLamelView)
+#include "tst_ResizableLamelView.moc"

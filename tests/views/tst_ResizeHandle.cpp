@@ -1,0 +1,172 @@
+#include "HoverCursor.h"
+#include "ResizeHandle.h"
+
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A handle bound to a plain number, in a window of its own.
+struct BoundHandle
+{
+    explicit BoundHandle(double initialWidth) : width(initialWidth)
+    {
+        window.resize(400, 200);
+        handle =
+            new ResizeHandle([this] { return width; }, [this](double w) { width = w; }, &window);
+        handle->setGeometry(300, 0, ResizeHandle::stripWidth, 200);
+        window.show();
+    }
+
+    void send(QEvent::Type type, double globalX, Qt::MouseButtons buttons)
+    {
+        const QPointF global(globalX, 50);
+        QMouseEvent event(type, handle->mapFromGlobal(global), global, Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    }
+
+    double width;
+    QWidget window;
+    ResizeHandle *handle;
+};
+
+Qt::CursorShape overrideShape()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor ? cursor->shape() : Qt::ArrowCursor;
+}
+
+void enter(QWidget *widget)
+{
+    QEnterEvent event(QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)),
+                      widget->mapToGlobal(QPointF(1, 1)));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void leave(QWidget *widget)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class tst_ResizeHandle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dragFollowsPointer_data();
+    void dragFollowsPointer();
+    void releaseReportsWidthBeforeAndAfter();
+    void otherButtonsDoNothing();
+    void hoverShowsResizeCursorAndRestores();
+    void hiddenOrDeletedWhileHoveredLeavesNoCursor();
+};
+
+void tst_ResizeHandle::dragFollowsPointer_data()
+{
+    QTest::addColumn<double>("initialWidth");
+    QTest::addColumn<QList<double>>("moves");
+    QTest::addColumn<QList<double>>("widths");
+
+    // Pointer positions are relative to the press.
+    QTest::newRow("press without moving") << 300.0 << QList<double>{0} << QList<double>{300};
+    QTest::newRow("narrow stored width becomes 250 on press")
+        << 120.0 << QList<double>{0} << QList<double>{250};
+    QTest::newRow("wider, step by step, not summed")
+        << 300.0 << QList<double>{10, 20, 50} << QList<double>{310, 320, 350};
+    QTest::newRow("never narrower than 250")
+        << 300.0 << QList<double>{-40, -100, -30} << QList<double>{260, 250, 270};
+    QTest::newRow("grows again only past the grabbed edge")
+        << 120.0 << QList<double>{-60, -10, 15} << QList<double>{250, 250, 265};
+    QTest::newRow("no upper bound") << 300.0 << QList<double>{5000} << QList<double>{5300};
+}
+
+void tst_ResizeHandle::dragFollowsPointer()
+{
+    QFETCH(double, initialWidth);
+    QFETCH(QList<double>, moves);
+    QFETCH(QList<double>, widths);
+
+    BoundHandle bound(initialWidth);
+    const double pressX = 1000;
+    bound.send(QEvent::MouseButtonPress, pressX, Qt::LeftButton);
+    QCOMPARE(bound.width, std::max(250.0, initialWidth));
+    QVERIFY(bound.handle->isDragging());
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        bound.send(QEvent::MouseMove, pressX + moves[i], Qt::LeftButton);
+        QCOMPARE(bound.width, widths[i]);
+    }
+    bound.send(QEvent::MouseButtonRelease, pressX + moves.last(), Qt::NoButton);
+    QCOMPARE(bound.width, widths.last());
+    QVERIFY(!bound.handle->isDragging());
+}
+
+void tst_ResizeHandle::releaseReportsWidthBeforeAndAfter()
+{
+    BoundHandle bound(300);
+    QSignalSpy ended(bound.handle, &ResizeHandle::dragEnded);
+    bound.send(QEvent::MouseButtonPress, 500, Qt::LeftButton);
+    bound.send(QEvent::MouseMove, 540, Qt::LeftButton);
+    bound.send(QEvent::MouseMove, 580, Qt::LeftButton);
+    QCOMPARE(ended.count(), 0);
+    bound.send(QEvent::MouseButtonRelease, 580, Qt::NoButton);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().at(0).toDouble(), 300.0);
+    QCOMPARE(ended.first().at(1).toDouble(), 380.0);
+}
+
+void tst_ResizeHandle::otherButtonsDoNothing()
+{
+    BoundHandle bound(300);
+    QSignalSpy ended(bound.handle, &ResizeHandle::dragEnded);
+    const QPointF global(500, 50);
+    QMouseEvent press(QEvent::MouseButtonPress, bound.handle->mapFromGlobal(global), global,
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bound.handle, &press);
+    bound.send(QEvent::MouseMove, 600, Qt::RightButton);
+    QCOMPARE(bound.width, 300.0);
+    QCOMPARE(ended.count(), 0);
+}
+
+void tst_ResizeHandle::hoverShowsResizeCursorAndRestores()
+{
+    BoundHandle bound(300);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::IBeamCursor)); // whatever was there before
+    enter(bound.handle);
+    QCOMPARE(overrideShape(), Qt::SizeHorCursor);
+    leave(bound.handle);
+    QCOMPARE(overrideShape(), Qt::IBeamCursor);
+    QGuiApplication::restoreOverrideCursor();
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void tst_ResizeHandle::hiddenOrDeletedWhileHoveredLeavesNoCursor()
+{
+    {
+        BoundHandle bound(300);
+        enter(bound.handle);
+        QCOMPARE(overrideShape(), Qt::SizeHorCursor);
+        bound.handle->hide();
+        QVERIFY(!QGuiApplication::overrideCursor());
+        leave(bound.handle); // a late leave pops nothing more
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+    {
+        auto bound = std::make_unique<BoundHandle>(300);
+        enter(bound->handle);
+        QCOMPARE(overrideShape(), Qt::SizeHorCursor);
+        bound.reset();
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+}
+
+QTEST_MAIN(tst_ResizeHandle)
+#include "tst_ResizeHandle.moc"
