@@ -137,6 +137,17 @@ public:
         });
     }
 
+    // Many default lamels at once, in one transaction.
+    void insertLamels(int count)
+    {
+        dbWriter().write([&](DatabaseConnection &connection) {
+            for (int i = 0; i < count; ++i) {
+                Lamel lamel(*m_panel.id);
+                insertRecord(connection, lamel);
+            }
+        });
+    }
+
     // The row of this panel's lamels in an active window of its own.
     std::unique_ptr<LamelListView> showRow(QSize size = QSize(1200, 400))
     {

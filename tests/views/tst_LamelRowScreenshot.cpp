@@ -8,9 +8,11 @@
 #include "LamelListViewModel.h"
 #include "ResizableLamelView.h"
 
+#include <QFrame>
 #include <QImage>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 class tst_LamelRowScreenshot : public QObject
 {
@@ -72,6 +74,17 @@ void tst_LamelRowScreenshot::rowOfLamels()
     const QColor plainBorder = image.pixelColor(wideCell->mapTo(&view, QPoint(10, y)));
     QVERIFY2(focusedBorder.lightness() < plainBorder.lightness(),
              qPrintable(QStringLiteral("%1 vs %2").arg(focusedBorder.name(), plainBorder.name())));
+
+    // The delete popover, saved beside the row as <name>-popover.png.
+    focusedCell->askDelete();
+    QVERIFY(focusedCell->deletePopover());
+    const QImage popover = focusedCell->deletePopover()->grab().toImage();
+    QVERIFY(popover.width() > focusedCell->trashButton()->width());
+    if (const QByteArray path = qgetenv("LAMELS_SCREENSHOT"); !path.isEmpty()) {
+        QString popoverPath = QString::fromLocal8Bit(path);
+        popoverPath.insert(popoverPath.lastIndexOf(QLatin1Char('.')), QStringLiteral("-popover"));
+        QVERIFY(popover.save(popoverPath));
+    }
 }
 
 QTEST_MAIN(tst_LamelRowScreenshot)

@@ -1,0 +1,186 @@
+#include "LamelViewsFixture.h"
+
+#include "ErrorBanner.h"
+#include "LamelListView.h"
+#include "LamelListViewModel.h"
+#include "ResizableLamelView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+class tst_LamelListView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buildsOnlyCellsNearTheVisiblePart();
+    void cellsKeepTheirStateAcrossListChanges();
+    void addButtonAppendsAndIgnoresFailure();
+    void toolbarItemsShowTheTitleWholeAndGoWithTheView();
+    void loadFailureIsShown();
+};
+
+void tst_LamelListView::buildsOnlyCellsNearTheVisiblePart()
+{
+    LamelViewsFixture fixture;
+    fixture.insertLamels(1000);
+    auto view = fixture.showRow(QSize(1000, 400));
+    const QList<Lamel> &lamels = view->viewModel()->lamels();
+    QCOMPARE(lamels.size(), 1000);
+
+    const QList<ResizableLamelView *> built = view->builtCells();
+    QVERIFY2(!built.isEmpty() && built.size() <= 12, qPrintable(QString::number(built.size())));
+    QCOMPARE(built.first(), view->cellForLamel(*lamels.first().id));
+    QVERIFY(!view->cellForLamel(*lamels.last().id));
+
+    // The row is as wide as all its cells, and scrolls.
+    QScrollBar *scrollBar = view->scrollArea()->horizontalScrollBar();
+    QCOMPARE(view->scrollArea()->widget()->width(), 1000 * 310);
+    QVERIFY(scrollBar->isVisible());
+
+    // Scrolling builds the cells coming into view; those built before stay.
+    QPointer<ResizableLamelView> first = built.first();
+    scrollBar->setValue(scrollBar->maximum());
+    ResizableLamelView *last = view->cellForLamel(*lamels.last().id);
+    QVERIFY(last);
+    QCOMPARE(last->geometry().right(), 1000 * 310 - 1);
+    QVERIFY(view->builtCells().size() <= 2 * 12);
+    QTest::qWait(0);
+    QCOMPARE(view->cellForLamel(*lamels.first().id), first.data());
+}
+
+void tst_LamelListView::cellsKeepTheirStateAcrossListChanges()
+{
+    LamelViewsFixture fixture;
+    const Lamel first = fixture.insertLamel();
+    const Lamel middle = fixture.insertLamel();
+    const Lamel last = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *cell = view->cellForLamel(*middle.id);
+    cell->textEditor()->setFocus();
+    QTest::keyClicks(cell->textEditor(), "pending");
+    QVERIFY(cell->hasPendingSave());
+
+    auto unchanged = [&] {
+        return view->cellForLamel(*middle.id) == cell && cell->hasPendingSave() &&
+               cell->textEditor()->toPlainText() == QLatin1String("pending") &&
+               cell->textEditor()->hasFocus();
+    };
+
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    QVERIFY(unchanged());
+    const Lamel added = view->viewModel()->lamels().last();
+    QCOMPARE(view->cellForLamel(*added.id)->x(), 3 * 310);
+
+    view->viewModel()->deleteLamel(first);
+    QVERIFY(unchanged());
+    QCOMPARE(cell->x(), 0);
+    QCOMPARE(view->cellForLamel(*last.id)->x(), 310);
+
+    Lamel recoloured = *view->viewModel()->lamelWithId(last.id);
+    recoloured.background = 0xFFE3E3;
+    view->viewModel()->updateLamel(recoloured);
+    QVERIFY(unchanged());
+    QCOMPARE(view->cellForLamel(*last.id)->shownLamel().background, quint64(0xFFE3E3));
+
+    QCOMPARE(fixture.raw().lamel(*middle.id)->text, QString());
+    view->flushPendingSaves();
+    QCOMPARE(fixture.raw().lamel(*middle.id)->text, QStringLiteral("pending"));
+    QVERIFY(!cell->hasPendingSave());
+}
+
+void tst_LamelListView::addButtonAppendsAndIgnoresFailure()
+{
+    LamelViewsFixture fixture;
+    const Lamel only = fixture.insertLamel();
+    auto view = fixture.showRow();
+    view->viewModel()->deleteLamel(only);
+    QVERIFY(view->builtCells().isEmpty());
+    QVERIFY(view->addButton()->isEnabled());
+
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    const QList<Lamel> &lamels = view->viewModel()->lamels();
+    QCOMPARE(lamels.size(), 3);
+    QCOMPARE(fixture.raw().lamelCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(*lamels[i].id > *only.id);
+        QCOMPARE(view->cellForLamel(*lamels[i].id)->x(), i * 310);
+    }
+
+    {
+        WriteLock lock(fixture.databasePath());
+        QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    }
+    QCOMPARE(view->viewModel()->lamels().size(), 3);
+    QCOMPARE(view->builtCells().size(), 3);
+    QVERIFY(view->errorBanner()->isHidden());
+}
+
+void tst_LamelListView::toolbarItemsShowTheTitleWholeAndGoWithTheView()
+{
+    LamelViewsFixture fixture;
+    fixture.insertLamel();
+    auto view = fixture.showRow();
+    QPointer<QWidget> items = view->toolbarItems();
+    auto *title = items->findChild<QLabel *>();
+    QVERIFY(title);
+
+    view->setTitle(QStringLiteral("<b>not bold</b>"));
+    QCOMPARE(title->textFormat(), Qt::PlainText);
+    QCOMPARE(view->title(), QStringLiteral("<b>not bold</b>"));
+    view->setTitle(QString());
+    QCOMPARE(title->text(), QString());
+
+    // Placed in a narrow toolbar, a long title keeps its whole width.
+    const QString longTitle(120, QLatin1Char('W'));
+    view->setTitle(longTitle);
+    QMainWindow window;
+    auto *toolbar = window.addToolBar(QStringLiteral("main"));
+    toolbar->addWidget(items);
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(title->width() >= title->fontMetrics().horizontalAdvance(longTitle));
+    // Title, then the flexible space, then the add button.
+    auto *layout = qobject_cast<QHBoxLayout *>(items->layout());
+    QCOMPARE(layout->itemAt(0)->widget(), title);
+    QVERIFY(layout->itemAt(1)->spacerItem());
+    QCOMPARE(layout->itemAt(2)->widget(), view->addButton());
+    QVERIFY(!view->addButton()->icon().isNull());
+
+    view.reset();
+    QVERIFY(!items);
+    toolbar->addAction(QStringLiteral("still works"));
+    QTest::qWait(0);
+}
+
+void tst_LamelListView::loadFailureIsShown()
+{
+    LamelViewsFixture fixture;
+    std::unique_ptr<LamelListView> view;
+    {
+        WriteLock lock(fixture.databasePath());
+        view = std::make_unique<LamelListView>(
+            new LamelListViewModel(fixture.panel(), fixture.dbWriter()));
+    }
+    view->show();
+    QVERIFY(!view->errorBanner()->isHidden());
+    QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("locked")),
+             qPrintable(view->errorBanner()->message()));
+    QVERIFY(view->builtCells().isEmpty());
+
+    // The add button still works once the file is free again.
+    view->addLamel();
+    QCOMPARE(view->builtCells().size(), 1);
+}
+
+QTEST_MAIN(tst_LamelListView)
+#include "tst_LamelListView.moc"
