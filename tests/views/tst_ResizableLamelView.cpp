@@ -10,7 +10,9 @@
 #include "ResizeHandle.h"
 
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -194,10 +196,22 @@ void tst_ResizableLamelView::focusShowsToolRowAndDarkensBorder()
     QVERIFY(a->textEditor()->hasFocus());
     QVERIFY(a->toolRow()->isVisible());
 
+    // Swatches and the trash button show the pointing hand while hovered, and a tool row
+    // that goes away under the pointer takes its cursor with it.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(a->trashButton(), &enter);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(a->trashButton(), &leave);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCoreApplication::sendEvent(a->colorSwatches().at(1), &enter);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+
     focusEditor(b);
     QVERIFY(!a->toolRow()->isVisible());
     QCOMPARE(a->borderColor().rgb(), QColor(Qt::gray).rgb());
     QVERIFY(b->toolRow()->isVisible());
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void tst_ResizableLamelView::swatchStoresColourAtOnceKeepingPendingText()
