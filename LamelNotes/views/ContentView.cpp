@@ -1,0 +1,375 @@
+#include "ContentView.h"
+
+#include "ErrorBanner.h"
+#include "LamelListView.h"
+#include "LamelListViewModel.h"
+#include "PanelListItem.h"
+#include "PanelListViewModel.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int panelIdRole = Qt::UserRole;
+
+// A window outline with a bar down its left side, for themes without a sidebar icon.
+QIcon drawnSidebarIcon(const QColor &color)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(4, 7, 24, 18), 3, 3);
+    painter.drawLine(QPointF(12, 7), QPointF(12, 25));
+    painter.setPen(QPen(color, 1.5));
+    for (int y : {11, 14, 17})
+        painter.drawLine(QPointF(6.5, y), QPointF(9.5, y));
+    return QIcon(pixmap);
+}
+
+QIcon sidebarIcon(const QColor &color)
+{
+    return QIcon::fromTheme(QStringLiteral("sidebar-show"), drawnSidebarIcon(color));
+}
+
+} // namespace
+
+ContentView::ContentView(QWidget *parent)
+    : ContentView(std::make_unique<PanelListViewModel>(), parent)
+{
+}
+
+ContentView::ContentView(DatabaseHandle dbWriter, QWidget *parent)
+    : ContentView(std::make_unique<PanelListViewModel>(std::move(dbWriter)), parent)
+{
+}
+
+ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel.release())
+{
+    m_viewModel->setParent(this);
+
+    m_sidebarToggle =
+        new QAction(sidebarIcon(palette().color(QPalette::ButtonText)), tr("Toggle Sidebar"), this);
+    m_sidebarToggle->setCheckable(true);
+    m_sidebarToggle->setChecked(true);
+    connect(m_sidebarToggle, &QAction::toggled, this, [this](bool checked) {
+        setColumnVisibility(checked ? ColumnVisibility::All : ColumnVisibility::DetailOnly);
+    });
+
+    m_errorBanner = new ErrorBanner(this);
+
+    m_detailArea = new QStackedWidget;
+    auto *emptyDetail = new QLabel(tr("No Panel Selected"));
+    emptyDetail->setAlignment(Qt::AlignCenter);
+    emptyDetail->setForegroundRole(QPalette::PlaceholderText);
+    m_emptyDetail = emptyDetail;
+    m_detailArea->addWidget(m_emptyDetail);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(makeSidebar());
+    m_splitter->addWidget(m_detailArea);
+    // Growing the window widens the detail; the sidebar keeps the width the user gave it.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({sidebarIdealWidth, QWIDGETSIZE_MAX});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_errorBanner);
+    layout->addWidget(m_splitter, 1);
+
+    m_toolbarContent = makeToolbarContent();
+
+    connect(m_viewModel, &PanelListViewModel::panelsChanged, this, [this] {
+        syncRows();
+        syncSelection();
+    });
+    connect(m_viewModel, &PanelListViewModel::selectedChanged, this, [this] {
+        syncSelection();
+        syncDetail();
+    });
+    syncRows();
+    syncSelection();
+    syncDetail();
+
+    if (!m_viewModel->loadError().isEmpty())
+        showFailure(tr("Could not load the panels"), m_viewModel->loadError());
+}
+
+ContentView::~ContentView()
+{
+    // Pending text goes out while its model exists; the rows go while the panel model
+    // they write into still exists.
+    if (m_detail) {
+        try {
+            m_detail->flushPendingSaves();
+        } catch (const std::exception &) {
+            // Nobody is left to tell.
+        }
+        delete m_detail;
+    }
+    delete m_toolbarContent;
+    delete m_splitter;
+}
+
+QWidget *ContentView::makeSidebar()
+{
+    m_sidebar = new QWidget;
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->setMinimumWidth(sidebarMinimumWidth);
+
+    m_sidebarList = new QListWidget(m_sidebar);
+    m_sidebarList->setObjectName(QStringLiteral("sidebarList"));
+    m_sidebarList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sidebarList->setFrameShape(QFrame::NoFrame);
+    m_sidebarList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sidebarList->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_sidebarList->setStyleSheet(
+        QStringLiteral("#sidebarList { background: transparent; outline: none; }"
+                       "#sidebarList::item { border: none; border-radius: 4px; }"
+                       "#sidebarList::item:selected { background: palette(highlight); }"));
+
+    m_sidebarMenu = new QMenu(this);
+    m_sidebarMenu->addAction(tr("New Panel"), this, &ContentView::newPanelAction);
+    connect(m_sidebarList, &QWidget::customContextMenuRequested, this, [this](QPoint position) {
+        m_sidebarMenu->exec(m_sidebarList->viewport()->mapToGlobal(position));
+    });
+    connect(m_sidebarList, &QListWidget::itemSelectionChanged, this,
+            &ContentView::userSelectionChanged);
+
+    auto *layout = new QVBoxLayout(m_sidebar);
+    layout->setContentsMargins(sidebarPadding, sidebarPadding, sidebarPadding, sidebarPadding);
+    layout->addWidget(m_sidebarList);
+    return m_sidebar;
+}
+
+QWidget *ContentView::makeToolbarContent()
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("contentToolbar"));
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    auto *toggle = new QToolButton(content);
+    toggle->setDefaultAction(m_sidebarToggle);
+    toggle->setAutoRaise(true);
+
+    auto *detailItems = new QWidget(content);
+    m_detailToolbarSlot = new QHBoxLayout(detailItems);
+    m_detailToolbarSlot->setContentsMargins(0, 0, 0, 0);
+
+    auto *layout = new QHBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toggle);
+    layout->addWidget(detailItems, 1);
+    return content;
+}
+
+void ContentView::setColumnVisibility(ColumnVisibility visibility)
+{
+    m_columnVisibility = visibility;
+    const bool sidebarShown = visibility != ColumnVisibility::DetailOnly;
+    m_sidebar->setVisible(sidebarShown);
+    const QSignalBlocker blocker(m_sidebarToggle);
+    m_sidebarToggle->setChecked(sidebarShown);
+}
+
+PanelListItem *ContentView::rowForPanel(qint64 panelId) const
+{
+    for (int row = 0; row < m_sidebarList->count(); ++row) {
+        QListWidgetItem *item = m_sidebarList->item(row);
+        if (item->data(panelIdRole).toLongLong() == panelId)
+            return qobject_cast<PanelListItem *>(m_sidebarList->itemWidget(item));
+    }
+    return nullptr;
+}
+
+void ContentView::newPanelAction()
+{
+    try {
+        m_viewModel->addPanel();
+    } catch (const std::exception &error) {
+        showFailure(tr("Could not add a panel"), QString::fromUtf8(error.what()));
+    }
+}
+
+// One row per listed panel, kept by id so that a row's rename state outlives changes of
+// other panels.
+void ContentView::syncRows()
+{
+    QList<qint64> panelIds;
+    for (const Panel &panel : m_viewModel->panels()) {
+        if (panel.id && !panelIds.contains(*panel.id))
+            panelIds.append(*panel.id);
+    }
+
+    const auto idAt = [this](int row) {
+        return m_sidebarList->item(row)->data(panelIdRole).toLongLong();
+    };
+    const auto removeRow = [this](int row) {
+        if (QWidget *rowWidget = m_sidebarList->itemWidget(m_sidebarList->item(row))) {
+            rowWidget->hide();
+            // Its own handler may be on the stack (Delete from its menu).
+            rowWidget->deleteLater();
+        }
+        delete m_sidebarList->takeItem(row);
+    };
+
+    QList<qint64> keptIds;
+    for (int row = m_sidebarList->count() - 1; row >= 0; --row) {
+        if (panelIds.contains(idAt(row)))
+            keptIds.prepend(idAt(row));
+        else
+            removeRow(row);
+    }
+    // The model only appends and removes; should its order ever change, start over.
+    QList<qint64> expectedOrder;
+    for (qint64 id : panelIds) {
+        if (keptIds.contains(id))
+            expectedOrder.append(id);
+    }
+    if (keptIds != expectedOrder) {
+        for (int row = m_sidebarList->count() - 1; row >= 0; --row)
+            removeRow(row);
+    }
+
+    for (int position = 0; position < panelIds.size(); ++position) {
+        const qint64 id = panelIds.at(position);
+        if (position < m_sidebarList->count() && idAt(position) == id)
+            continue;
+        auto *item = new QListWidgetItem;
+        item->setData(panelIdRole, id);
+        m_sidebarList->insertItem(position, item);
+        auto *row = new PanelListItem(id, m_viewModel);
+        connect(row, &PanelListItem::actionFailed, this, &ContentView::showFailure);
+        item->setSizeHint(row->sizeHint());
+        m_sidebarList->setItemWidget(item, row);
+    }
+}
+
+// A row shows as selected while its panel, all fields compared, equals the selection.
+void ContentView::syncSelection()
+{
+    const QScopedValueRollback guard(m_syncingSelection, true);
+    const std::optional<Panel> &selected = m_viewModel->selected();
+    int selectedRow = -1;
+    for (int row = 0; row < m_sidebarList->count(); ++row) {
+        QListWidgetItem *item = m_sidebarList->item(row);
+        const auto panel = m_viewModel->panelWithId(item->data(panelIdRole).toLongLong());
+        const bool matches = selectedRow < 0 && selected && panel && *panel == *selected;
+        if (matches)
+            selectedRow = row;
+        if (auto *rowWidget = qobject_cast<PanelListItem *>(m_sidebarList->itemWidget(item)))
+            rowWidget->setHighlighted(matches);
+    }
+    if (selectedRow >= 0) {
+        m_sidebarList->setCurrentRow(selectedRow, QItemSelectionModel::ClearAndSelect);
+        m_sidebarList->scrollToItem(m_sidebarList->item(selectedRow));
+    } else {
+        m_sidebarList->clearSelection();
+        m_sidebarList->setCurrentItem(nullptr);
+    }
+}
+
+void ContentView::userSelectionChanged()
+{
+    if (m_syncingSelection)
+        return;
+    const QList<QListWidgetItem *> items = m_sidebarList->selectedItems();
+    if (items.isEmpty()) {
+        m_viewModel->setSelected(std::nullopt);
+        return;
+    }
+    m_viewModel->setSelected(
+        m_viewModel->panelWithId(items.constFirst()->data(panelIdRole).toLongLong()));
+}
+
+// The detail belongs to the selected panel's id: a new id gets a new detail with a model
+// that reads that panel's lamels afresh.
+void ContentView::syncDetail()
+{
+    const std::optional<Panel> &selected = m_viewModel->selected();
+    const std::optional<qint64> selectedId = selected ? selected->id : std::nullopt;
+    if (m_detail && selectedId && selectedId == m_detailPanelId) {
+        m_detail->setTitle(selected->title);
+        return;
+    }
+
+    discardDetail();
+    if (!selectedId) {
+        m_detailArea->setCurrentWidget(m_emptyDetail);
+        return;
+    }
+
+    try {
+        m_detail = new LamelListView(new LamelListViewModel(*selected, m_viewModel->dbWriter()));
+    } catch (const std::exception &error) {
+        showFailure(tr("Could not show the panel"), QString::fromUtf8(error.what()));
+        m_detailArea->setCurrentWidget(m_emptyDetail);
+        return;
+    }
+    m_detailPanelId = selectedId;
+    m_detail->setTitle(selected->title);
+    m_detailArea->addWidget(m_detail);
+    m_detailArea->setCurrentWidget(m_detail);
+
+    m_detailToolbarItems = m_detail->toolbarItems();
+    if (m_toolbarContent && m_detailToolbarItems) {
+        m_detailToolbarSlot->addWidget(m_detailToolbarItems);
+        m_detailToolbarItems->show();
+    }
+}
+
+void ContentView::discardDetail()
+{
+    if (!m_detail)
+        return;
+    LamelListView *oldDetail = m_detail;
+    const std::optional<qint64> oldPanelId = m_detailPanelId;
+    m_detail = nullptr;
+    m_detailPanelId.reset();
+
+    // Text typed a moment ago is stored before its model goes.
+    try {
+        oldDetail->flushPendingSaves();
+    } catch (const std::exception &error) {
+        // A deleted panel's lamels went with it; there is nothing left to save them to.
+        if (oldPanelId && m_viewModel->panelWithId(*oldPanelId))
+            showFailure(tr("Could not save the text"), QString::fromUtf8(error.what()));
+    }
+
+    if (m_detailToolbarItems) {
+        if (m_toolbarContent)
+            m_detailToolbarSlot->removeWidget(m_detailToolbarItems);
+        m_detailToolbarItems->hide();
+        // Back with its owner, so it goes when the old detail goes.
+        m_detailToolbarItems->setParent(oldDetail);
+    }
+    m_detailToolbarItems = nullptr;
+
+    m_detailArea->removeWidget(oldDetail);
+    oldDetail->hide();
+    oldDetail->deleteLater();
+}
+
+void ContentView::showFailure(const QString &whatFailed, const QString &description)
+{
+    m_errorBanner->showMessage(tr("%1: %2").arg(whatFailed, description));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "DatabaseHandle.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class ErrorBanner;
+class LamelListView;
+class PanelListItem;
+class PanelListViewModel;
+class QAction;
+class QHBoxLayout;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+
+// A window's content: the sidebar of panels beside the detail of the selected one. Owns
+// the window's panel model; the detail is kept while the selected panel's id stays and
+// is made afresh when it changes.
+class ContentView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class ColumnVisibility { Automatic, All, DetailOnly };
+
+    static constexpr int sidebarIdealWidth = 250;
+    static constexpr int sidebarMinimumWidth = 200;
+    static constexpr int sidebarPadding = 10;
+
+    // On the shared application database.
+    explicit ContentView(QWidget *parent = nullptr);
+    explicit ContentView(DatabaseHandle dbWriter, QWidget *parent = nullptr);
+    ~ContentView() override;
+
+    PanelListViewModel *viewModel() const { return m_viewModel; }
+
+    // The sidebar toggle and the detail's own toolbar items, for the window's toolbar.
+    // Owned by this view and deleted with it, also after it has been put into a toolbar.
+    QWidget *toolbarContent() const { return m_toolbarContent; }
+    // Checked while the sidebar is shown.
+    QAction *sidebarToggleAction() const { return m_sidebarToggle; }
+    ColumnVisibility columnVisibility() const { return m_columnVisibility; }
+    void setColumnVisibility(ColumnVisibility visibility);
+
+    QWidget *sidebar() const { return m_sidebar; }
+    QListWidget *sidebarList() const { return m_sidebarList; }
+    QSplitter *splitter() const { return m_splitter; }
+    // The list's own context menu: "New Panel".
+    QMenu *sidebarMenu() const { return m_sidebarMenu; }
+    PanelListItem *rowForPanel(qint64 panelId) const;
+
+    // The detail of the selected panel; null while no panel is selected.
+    LamelListView *detail() const { return m_detail; }
+    ErrorBanner *errorBanner() const { return m_errorBanner; }
+
+public slots:
+    void newPanelAction();
+
+private:
+    ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget *parent);
+
+    QWidget *makeSidebar();
+    QWidget *makeToolbarContent();
+    void syncRows();
+    void syncSelection();
+    void syncDetail();
+    void discardDetail();
+    void userSelectionChanged();
+    void showFailure(const QString &whatFailed, const QString &description);
+
+    PanelListViewModel *m_viewModel;
+    ColumnVisibility m_columnVisibility = ColumnVisibility::Automatic;
+    bool m_syncingSelection = false;
+
+    ErrorBanner *m_errorBanner = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_sidebar = nullptr;
+    QListWidget *m_sidebarList = nullptr;
+    QMenu *m_sidebarMenu = nullptr;
+    QAction *m_sidebarToggle = nullptr;
+    QStackedWidget *m_detailArea = nullptr;
+    QWidget *m_emptyDetail = nullptr;
+    LamelListView *m_detail = nullptr;
+    std::optional<qint64> m_detailPanelId;
+
+    // Put into the window's toolbar, so it may be deleted there first.
+    QPointer<QWidget> m_toolbarContent;
+    QHBoxLayout *m_detailToolbarSlot = nullptr;
+    QPointer<QWidget> m_detailToolbarItems;
+};

@@ -1,0 +1,253 @@
+#include "ContentView.h"
+#include "ContentViewTesting.h"
+#include "ErrorBanner.h"
+#include "LamelListView.h"
+#include "LamelListViewModel.h"
+#include "PanelListItem.h"
+#include "PanelListViewModel.h"
+#include "TestDatabase.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QPointer>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace ContentViewTesting;
+
+class tst_ContentView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sidebarStartsAt250AndStopsAt200();
+    void sidebarCanBeHiddenAndShown();
+    void listMenuOffersNewPanel();
+    void newPanelAppendsSelectsAndShowsDefaultLamel();
+    void clickingAnotherPanelReadsItsLamelsAfresh();
+    void deletingSwitchesDetailOnlyWhenIdChanges_data();
+    void deletingSwitchesDetailOnlyWhenIdChanges();
+    void noSelectionShowsEmptyDetail();
+    void failedNewPanelIsReported();
+    void failedFirstLoadIsShown();
+};
+
+void tst_ContentView::sidebarStartsAt250AndStopsAt200()
+{
+    TestDatabase database;
+    database.addPanels({"Work"});
+    auto view = showContentView(database);
+
+    QCOMPARE(view->sidebar()->width(), 250);
+    // Ten points of padding around the list on every side.
+    const QRect list = view->sidebarList()->geometry();
+    QCOMPARE(list.topLeft(), QPoint(10, 10));
+    QCOMPARE(view->sidebar()->width() - list.right() - 1, 10);
+    QCOMPARE(view->sidebar()->height() - list.bottom() - 1, 10);
+
+    // Drag the divider far to the left: the sidebar stops at 200 and never collapses.
+    QSplitterHandle *handle = view->splitter()->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(180, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(180, 0));
+    QCOMPARE(view->sidebar()->width(), 200);
+
+    // Growing the window widens the detail, not the sidebar.
+    view->resize(1200, 600);
+    QTRY_COMPARE(view->sidebar()->width(), 200);
+}
+
+void tst_ContentView::sidebarCanBeHiddenAndShown()
+{
+    TestDatabase database;
+    database.addPanels({"Work"});
+    auto view = showContentView(database);
+    QAction *toggle = view->sidebarToggleAction();
+    QVERIFY(toggle->isCheckable());
+    QVERIFY(toggle->isChecked());
+    QVERIFY(view->toolbarContent()->findChildren<QToolButton *>().size() >= 1);
+    QCOMPARE(view->columnVisibility(), ContentView::ColumnVisibility::Automatic);
+
+    toggle->trigger();
+    QVERIFY(!view->sidebar()->isVisible());
+    QCOMPARE(view->columnVisibility(), ContentView::ColumnVisibility::DetailOnly);
+    QVERIFY(view->detail()->isVisible());
+
+    toggle->trigger();
+    QVERIFY(view->sidebar()->isVisible());
+    QCOMPARE(view->columnVisibility(), ContentView::ColumnVisibility::All);
+    QCOMPARE(view->sidebar()->width(), 250);
+}
+
+void tst_ContentView::listMenuOffersNewPanel()
+{
+    TestDatabase database;
+    database.addPanels({"Work"});
+    auto view = showContentView(database);
+
+    QStringList texts;
+    for (QAction *action : view->sidebarMenu()->actions())
+        texts.append(action->text());
+    QCOMPARE(texts, QStringList{"New Panel"});
+
+    // Right click on the list's empty space, below the rows.
+    QWidget *viewport = view->sidebarList()->viewport();
+    QCOMPARE(contextMenuTexts(viewport, QPoint(20, viewport->height() - 5)),
+             QStringList{"New Panel"});
+}
+
+void tst_ContentView::newPanelAppendsSelectsAndShowsDefaultLamel()
+{
+    TestDatabase database;
+    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    auto view = showContentView(database);
+    QPointer<LamelListView> firstDetail = view->detail();
+
+    view->newPanelAction();
+
+    const QList<qint64> stored = database.panelIds();
+    QCOMPARE(stored.size(), 3);
+    const qint64 newId = stored.at(2);
+    QCOMPARE(database.panelTitles().at(2), QStringLiteral("Untitiled"));
+    QCOMPARE(view->sidebarList()->count(), 3);
+    QCOMPARE(view->rowForPanel(newId),
+             qobject_cast<PanelListItem *>(
+                 view->sidebarList()->itemWidget(view->sidebarList()->item(2))));
+    QCOMPARE(view->viewModel()->selected()->id, newId);
+    QVERIFY(view->sidebarList()->item(2)->isSelected());
+
+    LamelListView *detail = view->detail();
+    QVERIFY(detail);
+    QVERIFY(detail != firstDetail);
+    QCOMPARE(detail->viewModel()->panel().id, newId);
+    QCOMPARE(detail->viewModel()->lamels().size(), 1);
+    const Lamel &lamel = detail->viewModel()->lamels().constFirst();
+    QCOMPARE(lamel.text, QString());
+    QCOMPARE(lamel.width, 300.0);
+    QCOMPARE(lamel.background, quint64(0xFFFFFF));
+    QCOMPARE(database.lamelCount(newId), 1);
+    QCOMPARE(view->detail()->toolbarItems()->parentWidget()->window(),
+             view->toolbarContent()->window());
+}
+
+void tst_ContentView::clickingAnotherPanelReadsItsLamelsAfresh()
+{
+    TestDatabase database;
+    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    database.addLamel(ids.at(1), QStringLiteral("first"));
+    auto view = showContentView(database);
+    QPointer<LamelListView> workDetail = view->detail();
+    QCOMPARE(workDetail->viewModel()->panel().id, ids.at(0));
+
+    // Clicking the selected row again keeps its detail.
+    QVERIFY(clickRow(*view, ids.at(0)));
+    QCOMPARE(view->detail(), workDetail.data());
+
+    // Rows added behind this window's back show up in a detail made afterwards.
+    database.addLamel(ids.at(1), QStringLiteral("second"));
+    QVERIFY(clickRow(*view, ids.at(1)));
+
+    QCOMPARE(view->viewModel()->selected(), listedPanel(*view, ids.at(1)));
+    LamelListView *homeDetail = view->detail();
+    QVERIFY(homeDetail);
+    QVERIFY(homeDetail != workDetail);
+    QCOMPARE(homeDetail->viewModel()->panel().id, ids.at(1));
+    QCOMPARE(homeDetail->viewModel()->lamels().size(), 2);
+    QCOMPARE(homeDetail->viewModel()->lamels().at(1).text, QStringLiteral("second"));
+    // The old detail and its model are gone.
+    QTRY_VERIFY(workDetail.isNull());
+}
+
+void tst_ContentView::deletingSwitchesDetailOnlyWhenIdChanges_data()
+{
+    QTest::addColumn<int>("selectedIndex");
+    QTest::addColumn<int>("deletedIndex");
+    QTest::addColumn<bool>("detailKept");
+
+    QTest::newRow("first selected, another deleted") << 0 << 2 << true;
+    QTest::newRow("last selected, middle deleted") << 2 << 1 << false;
+    QTest::newRow("first selected and deleted") << 0 << 0 << false;
+}
+
+void tst_ContentView::deletingSwitchesDetailOnlyWhenIdChanges()
+{
+    QFETCH(int, selectedIndex);
+    QFETCH(int, deletedIndex);
+    QFETCH(bool, detailKept);
+
+    TestDatabase database;
+    const QList<qint64> ids = database.addPanels({"A", "B", "C"});
+    auto view = showContentView(database);
+    QVERIFY(clickRow(*view, ids.at(selectedIndex)));
+    QPointer<LamelListView> detailBefore = view->detail();
+
+    view->viewModel()->deletePanel(*listedPanel(*view, ids.at(deletedIndex)));
+
+    QList<qint64> remaining = ids;
+    remaining.removeAt(deletedIndex);
+    QVERIFY(view->detail());
+    QCOMPARE(view->detail()->viewModel()->panel().id, remaining.at(0));
+    QCOMPARE(view->detail() == detailBefore.data(), detailKept);
+}
+
+void tst_ContentView::noSelectionShowsEmptyDetail()
+{
+    TestDatabase database;
+    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    auto view = showContentView(database);
+
+    // Ctrl-click takes the selection away from the only selected row.
+    QVERIFY(clickRow(*view, ids.at(0), Qt::ControlModifier));
+    QVERIFY(!view->viewModel()->selected());
+    QVERIFY(!view->detail());
+    auto *detailArea = qobject_cast<QStackedWidget *>(view->splitter()->widget(1));
+    QVERIFY(detailArea);
+    QVERIFY(detailArea->currentWidget()->isVisible());
+    QCOMPARE(view->sidebarList()->selectedItems().size(), 0);
+
+    QVERIFY(clickRow(*view, ids.at(1)));
+    QVERIFY(view->detail());
+    QCOMPARE(view->detail()->viewModel()->panel().id, ids.at(1));
+}
+
+void tst_ContentView::failedNewPanelIsReported()
+{
+    TestDatabase database;
+    const QList<qint64> ids = database.addPanels({"Work"});
+    auto view = showContentView(database);
+    QPointer<LamelListView> detailBefore = view->detail();
+    database.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON panel "
+                                    "BEGIN SELECT RAISE(ABORT, 'adding refused'); END"));
+
+    view->sidebarMenu()->actions().constFirst()->trigger();
+
+    QVERIFY(view->errorBanner()->isVisible());
+    QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("adding refused")),
+             qPrintable(view->errorBanner()->message()));
+    QCOMPARE(database.panelIds(), ids);
+    QCOMPARE(view->sidebarList()->count(), 1);
+    QCOMPARE(view->detail(), detailBefore.data());
+}
+
+void tst_ContentView::failedFirstLoadIsShown()
+{
+    TestDatabase database;
+    database.execute(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE panel"));
+    auto view = showContentView(database);
+
+    QVERIFY(view->errorBanner()->isVisible());
+    QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("panel")),
+             qPrintable(view->errorBanner()->message()));
+    QCOMPARE(view->sidebarList()->count(), 0);
+    QVERIFY(!view->detail());
+
+    // Still usable: New Panel tells its own failure.
+    view->newPanelAction();
+    QVERIFY(view->errorBanner()->message().contains(QStringLiteral("add")));
+}
+
+QTEST_MAIN(tst_ContentView)
+#include "tst_ContentView.moc"

@@ -1,0 +1,69 @@
+// Renders a window of three panels, one of them being renamed, beside the detail of its
+// lamels, and checks the parts that the eye would look for. With LAMELS_SCREENSHOT set to a
+// file name, the picture is saved there to be looked at.
+
+#include "ContentView.h"
+#include "ContentViewTesting.h"
+#include "LamelListView.h"
+#include "LamelListViewModel.h"
+#include "PanelListItem.h"
+#include "TestDatabase.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolBar>
+
+using namespace ContentViewTesting;
+
+class tst_ContentViewScreenshot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void threePanelsOneRenaming();
+};
+
+void tst_ContentViewScreenshot::threePanelsOneRenaming()
+{
+    TestDatabase database;
+    const QList<qint64> ids = database.addPanels({"Work", "Reading list", "Holidays"});
+    database.addLamel(ids.at(1), QStringLiteral("Novels\n- Middlemarch\n- The Leopard"));
+    database.addLamel(ids.at(1), QStringLiteral("Essays\n- Montaigne"));
+    database.addLamel(ids.at(1), QStringLiteral("Later"));
+
+    QMainWindow window;
+    auto *content = new ContentView(database.handle());
+    window.setCentralWidget(content);
+    QToolBar *toolbar = window.addToolBar(QStringLiteral("Main"));
+    toolbar->setMovable(false);
+    toolbar->addWidget(content->toolbarContent());
+    window.resize(1100, 480);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QVERIFY(triggerRename(*content, ids.at(1)));
+    PanelListItem *renaming = content->rowForPanel(ids.at(1));
+    QVERIFY(renaming->renameField()->hasFocus());
+    QCOMPARE(content->detail()->viewModel()->panel().id, ids.at(1));
+
+    const QImage image = window.grab().toImage();
+    if (const QByteArray path = qgetenv("LAMELS_SCREENSHOT"); !path.isEmpty())
+        QVERIFY(image.save(QString::fromLocal8Bit(path)));
+
+    // The renaming row is selected and shows its field; the others show their titles.
+    QVERIFY(content->sidebarList()->item(1)->isSelected());
+    QVERIFY(renaming->renameField()->isVisible());
+    QVERIFY(content->rowForPanel(ids.at(0))->titleLabel()->isVisible());
+    QVERIFY(content->rowForPanel(ids.at(2))->titleLabel()->isVisible());
+    const QPoint insideSelection =
+        renaming->mapTo(&window, QPoint(renaming->width() - 3, renaming->height() / 2));
+    QCOMPARE(image.pixelColor(insideSelection), content->palette().color(QPalette::Highlight));
+    QCOMPARE(content->sidebar()->width(), 250);
+}
+
+QTEST_MAIN(tst_ContentViewScreenshot)
+#include "tst_ContentViewScreenshot.moc"
