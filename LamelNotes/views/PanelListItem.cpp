@@ -35,6 +35,7 @@ PanelListItem::PanelListItem(qint64 panelId, PanelListViewModel *viewModel, QWid
     m_modes->setContentsMargins(0, 0, 0, 0);
     m_modes->addWidget(m_titleLabel);
     m_modes->addWidget(m_renameField);
+    m_highlighted = true; // so that the call below applies the plain look
     setHighlighted(false);
 
     connect(m_renameMenuItem, &QAction::triggered, this, &PanelListItem::renameAction);
@@ -77,6 +78,9 @@ QList<QAction *> PanelListItem::menuItems() const
 
 void PanelListItem::setHighlighted(bool highlighted)
 {
+    if (m_highlighted == highlighted)
+        return;
+    m_highlighted = highlighted;
     m_titleLabel->setForegroundRole(highlighted ? QPalette::HighlightedText : QPalette::WindowText);
     // No background of its own: on a selected row the selection shows through, and the
     // field's selected text is set off by a lighter band instead of the same highlight.

@@ -72,6 +72,7 @@ private:
     const qint64 m_panelId;
     PanelListViewModel *const m_viewModel;
     bool m_editingTextField = false;
+    bool m_highlighted = false;
 
     QStackedLayout *m_modes;
     QLabel *m_titleLabel;
