@@ -135,6 +135,11 @@ QWidget *ContentView::makeSidebar()
     m_sidebar = new QWidget;
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
     m_sidebar->setMinimumWidth(sidebarMinimumWidth);
+    // A shade apart from the detail, as desktop sidebars are.
+    QPalette sidebarPalette = m_sidebar->palette();
+    sidebarPalette.setColor(QPalette::Window, sidebarPalette.color(QPalette::Window).darker(104));
+    m_sidebar->setPalette(sidebarPalette);
+    m_sidebar->setAutoFillBackground(true);
 
     m_sidebarList = new QListWidget(m_sidebar);
     m_sidebarList->setObjectName(QStringLiteral("sidebarList"));

@@ -5,6 +5,7 @@
 #include "LamelListViewModel.h"
 #include "PanelListItem.h"
 #include "PanelListViewModel.h"
+#include "ResizableLamelView.h"
 #include "TestDatabase.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 using namespace ContentViewTesting;
@@ -29,6 +31,8 @@ private slots:
     void clickingAnotherPanelReadsItsLamelsAfresh();
     void deletingSwitchesDetailOnlyWhenIdChanges_data();
     void deletingSwitchesDetailOnlyWhenIdChanges();
+    void textTypedJustBeforeSwitchingIsStored_data();
+    void textTypedJustBeforeSwitchingIsStored();
     void noSelectionShowsEmptyDetail();
     void failedNewPanelIsReported();
     void failedFirstLoadIsShown();
@@ -191,6 +195,46 @@ void tst_ContentView::deletingSwitchesDetailOnlyWhenIdChanges()
     QVERIFY(view->detail());
     QCOMPARE(view->detail()->viewModel()->panel().id, remaining.at(0));
     QCOMPARE(view->detail() == detailBefore.data(), detailKept);
+}
+
+void tst_ContentView::textTypedJustBeforeSwitchingIsStored_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("another row clicked") << QStringLiteral("click");
+    QTest::newRow("New Panel") << QStringLiteral("new panel");
+    QTest::newRow("Rename on another row") << QStringLiteral("rename");
+}
+
+void tst_ContentView::textTypedJustBeforeSwitchingIsStored()
+{
+    QFETCH(QString, how);
+
+    TestDatabase database;
+    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    database.addLamel(ids.at(0), QStringLiteral("draft"));
+    auto view = showContentView(database);
+    const qint64 lamelId = *view->detail()->viewModel()->lamels().constFirst().id;
+    ResizableLamelView *cell = view->detail()->cellForLamel(lamelId);
+    QVERIFY(cell);
+
+    QTextEdit *editor = cell->textEditor();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" and more"));
+    QVERIFY(cell->hasPendingSave());
+
+    if (how == QLatin1String("click"))
+        QVERIFY(clickRow(*view, ids.at(1)));
+    else if (how == QLatin1String("new panel"))
+        view->newPanelAction();
+    else
+        QVERIFY(triggerRename(*view, ids.at(1)));
+
+    // Stored at once, not a second later.
+    QVERIFY(view->detail()->viewModel()->panel().id != ids.at(0));
+    QCOMPARE(database.lamelTexts(ids.at(0)), QStringList{"draft and more"});
 }
 
 void tst_ContentView::noSelectionShowsEmptyDetail()
