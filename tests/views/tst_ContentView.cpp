@@ -9,6 +9,7 @@
 #include "TestDatabase.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QSplitter>
@@ -36,6 +37,8 @@ private slots:
     void noSelectionShowsEmptyDetail();
     void failedNewPanelIsReported();
     void failedFirstLoadIsShown();
+    void toolbarContentMayGoFirstOrLast_data();
+    void toolbarContentMayGoFirstOrLast();
 };
 
 void tst_ContentView::sidebarStartsAt250AndStopsAt200()
@@ -291,6 +294,46 @@ void tst_ContentView::failedFirstLoadIsShown()
     // Still usable: New Panel tells its own failure.
     view->newPanelAction();
     QVERIFY(view->errorBanner()->message().contains(QStringLiteral("add")));
+}
+
+void tst_ContentView::toolbarContentMayGoFirstOrLast_data()
+{
+    QTest::addColumn<bool>("toolbarGoesFirst");
+
+    QTest::newRow("toolbar deleted first") << true;
+    QTest::newRow("view deleted first") << false;
+}
+
+// A window deletes its toolbar and its content in either order; neither may delete the
+// detail's toolbar items twice.
+void tst_ContentView::toolbarContentMayGoFirstOrLast()
+{
+    QFETCH(bool, toolbarGoesFirst);
+
+    TestDatabase database;
+    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    auto view = showContentView(database);
+    auto toolbar = std::make_unique<QWidget>();
+    auto *toolbarLayout = new QHBoxLayout(toolbar.get());
+    toolbarLayout->addWidget(view->toolbarContent());
+    QPointer<QWidget> detailItems = view->detail()->toolbarItems();
+    QVERIFY(toolbar->isAncestorOf(detailItems));
+
+    // Switching panels swaps the detail's items in the toolbar.
+    QVERIFY(clickRow(*view, ids.at(1)));
+    QTRY_VERIFY(detailItems.isNull());
+    QVERIFY(toolbar->isAncestorOf(view->detail()->toolbarItems()));
+
+    QPointer<QWidget> content = view->toolbarContent();
+    if (toolbarGoesFirst) {
+        toolbar.reset();
+        QVERIFY(content.isNull());
+        view.reset();
+    } else {
+        view.reset();
+        QVERIFY(content.isNull());
+        toolbar.reset();
+    }
 }
 
 QTEST_MAIN(tst_ContentView)
