@@ -49,6 +49,14 @@ qint64 DatabaseRow::integer(const char *column) const
     return *value;
 }
 
+quint64 DatabaseRow::unsignedInteger(const char *column) const
+{
+    const qint64 value = integer(column);
+    if (value < 0)
+        fail(column, "negative where an unsigned value is required");
+    return quint64(value);
+}
+
 double DatabaseRow::real(const char *column) const
 {
     const SQLite::Column value = m_statement.getColumn(indexOf(column));

@@ -19,6 +19,7 @@ public:
 
     qint64 integer(const char *column) const;
     std::optional<qint64> optionalInteger(const char *column) const;
+    quint64 unsignedInteger(const char *column) const; // a negative value is ill-typed
     double real(const char *column) const; // an integer column value is read as a real too
     QString text(const char *column) const;
     QDateTime date(const char *column) const;

@@ -13,7 +13,7 @@ EncodedRow Lamel::encode() const
         {codingKeys[2], text},
         // The column is declared INTEGER: whole widths end up stored as integers, others as reals.
         {codingKeys[3], width},
-        {codingKeys[4], StoredDate::format(created)},
+        {codingKeys[4], StoredDate::databaseValue(created)},
         {codingKeys[5], qint64(background)},
     };
 }
@@ -24,7 +24,7 @@ Lamel Lamel::decode(const DatabaseRow &row)
     lamel.id = row.optionalInteger("id");
     lamel.text = row.text("text");
     lamel.width = row.real("width");
-    lamel.background = quint64(row.integer("background"));
+    lamel.background = row.unsignedInteger("background");
     lamel.created = row.date("created");
     return lamel;
 }

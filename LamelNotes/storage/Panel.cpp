@@ -10,7 +10,7 @@ EncodedRow Panel::encode() const
 {
     return {{codingKeys[0], databaseValue(id)},
             {codingKeys[1], title},
-            {codingKeys[2], StoredDate::format(created)}};
+            {codingKeys[2], StoredDate::databaseValue(created)}};
 }
 
 Panel Panel::decode(const DatabaseRow &row)

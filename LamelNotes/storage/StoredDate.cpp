@@ -17,6 +17,11 @@ QString format(const QDateTime &moment)
            u'.' + pad(time.msec(), 3);
 }
 
+DatabaseValue databaseValue(const QDateTime &moment)
+{
+    return moment.isValid() ? DatabaseValue(format(moment)) : DatabaseValue(std::monostate{});
+}
+
 std::optional<QDateTime> parse(QStringView text)
 {
     // yyyy-MM-dd HH:mm:ss.SSS
