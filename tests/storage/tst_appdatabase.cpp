@@ -1,0 +1,286 @@
+#include "AppDatabase.h"
+#include "DatabaseConnection.h"
+#include "DatabaseMigrator.h"
+#include "RawConnection.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+const QString bookkeeping = QString::fromLatin1(DatabaseMigrator::bookkeepingTableName);
+
+// The schema's migrations with every body counted, to see which of them run.
+QList<DatabaseMigration> countedSchemaMigrations(QStringList &ranBodies)
+{
+    QList<DatabaseMigration> migrations = AppDatabase::schemaMigrations();
+    for (DatabaseMigration &migration : migrations) {
+        migration.body = [body = migration.body, identifier = migration.identifier,
+                          &ranBodies](DatabaseConnection &connection) {
+            ranBodies.append(identifier);
+            body(connection);
+        };
+    }
+    return migrations;
+}
+
+// Everything a later start must leave as it was: the schema, the bookkeeping and the rows.
+QStringList contents(const QString &path)
+{
+    RawConnection raw(path);
+    return raw.lines("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name") +
+           raw.lines("SELECT identifier FROM \"" + bookkeeping + "\" ORDER BY rowid") +
+           raw.lines("SELECT * FROM panel ORDER BY id") +
+           raw.lines("SELECT * FROM lamel ORDER BY id") +
+           raw.lines("SELECT * FROM sqlite_sequence ORDER BY name");
+}
+
+int permissionBits(const QString &path)
+{
+    struct stat status
+    {
+    };
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
+void insertSampleRows(const QString &path)
+{
+    RawConnection raw(path);
+    raw.execute(
+        "INSERT INTO panel (title, created) VALUES ('Groceries', '2024-01-02 03:04:05.006');"
+        "INSERT INTO lamel (text, width, background, created, panelId)"
+        " VALUES ('milk', 312.5, 255, '2024-01-02 03:04:06.007', 1)");
+}
+} // namespace
+
+class TestAppDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filePlace();
+    void createsOwnerOnlyDirectories();
+    void tablesAndIndexes();
+    void tableColumns_data();
+    void tableColumns();
+    void tableKinds();
+    void foreignKeys();
+    void indexes();
+    void connectionSettings();
+    void firstStartRecordsBothMigrations();
+    void laterStartRunsNoMigrationBody();
+    void laterStartLeavesDataUntouched();
+    void fileWithOnlyCreatePanelGetsCreateLamel();
+    void unknownIdentifiersAreLeftAlone();
+};
+
+void TestAppDatabase::filePlace()
+{
+    QCOMPARE(AppDatabase::databaseFilePath("/some/where"),
+             QString("/some/where/Database/db.sqlite"));
+}
+
+void TestAppDatabase::createsOwnerOnlyDirectories()
+{
+    QTemporaryDir parent;
+    const QString applicationData = parent.filePath("not/yet/there");
+    AppDatabase database(applicationData);
+
+    QVERIFY(QFileInfo(applicationData + "/Database").isDir());
+    QCOMPARE(permissionBits(applicationData + "/Database"), 0700);
+    QVERIFY(QFileInfo(AppDatabase::databaseFilePath(applicationData)).isFile());
+    QCOMPARE(database.dbWriter.path(), AppDatabase::databaseFilePath(applicationData));
+}
+
+void TestAppDatabase::tablesAndIndexes()
+{
+    TestDatabase test;
+    RawConnection raw(test.filePath());
+    // Automatic indexes of primary keys are SQLite's business; everything declared is ours.
+    QStringList expected{
+        "index|index_lamel_on_panelId|lamel",
+        "table|" + bookkeeping + "|" + bookkeeping,
+        "table|lamel|lamel",
+        "table|panel|panel",
+        "table|sqlite_sequence|sqlite_sequence",
+    };
+    expected.sort();
+    QCOMPARE(raw.lines("SELECT type, name, tbl_name FROM sqlite_master"
+                       " WHERE name NOT LIKE 'sqlite_autoindex_%' ORDER BY type, name"),
+             expected);
+}
+
+void TestAppDatabase::tableColumns_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns"); // cid|name|type|notnull|dflt_value|pk
+
+    QTest::newRow("panel") << "panel"
+                           << QStringList{"0|id|INTEGER|0|NULL|1", "1|title|TEXT|0|NULL|0",
+                                          "2|created|TEXT|1|NULL|0"};
+    QTest::newRow("lamel") << "lamel"
+                           << QStringList{
+                                  "0|id|INTEGER|0|NULL|1",    "1|text|TEXT|0|NULL|0",
+                                  "2|width|INTEGER|0|NULL|0", "3|background|INTEGER|0|NULL|0",
+                                  "4|created|TEXT|1|NULL|0",  "5|panelId|INTEGER|1|NULL|0"};
+    QTest::newRow("bookkeeping") << bookkeeping << QStringList{"0|identifier|TEXT|1|NULL|1"};
+}
+
+void TestAppDatabase::tableColumns()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    TestDatabase test;
+    RawConnection raw(test.filePath());
+    QCOMPARE(
+        raw.lines("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
+                  {table}),
+        columns);
+}
+
+void TestAppDatabase::tableKinds()
+{
+    TestDatabase test;
+    RawConnection raw(test.filePath());
+    // Neither temporary, strict nor without row id; both keep an AUTOINCREMENT sequence.
+    QCOMPARE(raw.lines("SELECT schema, name, type, wr, strict FROM pragma_table_list"
+                       " WHERE name IN ('panel', 'lamel') ORDER BY name"),
+             QStringList({"main|lamel|table|0|0", "main|panel|table|0|0"}));
+    raw.execute("INSERT INTO panel (title, created) VALUES ('a', '2024-01-01 00:00:00.000');"
+                "INSERT INTO lamel (text, width, background, created, panelId)"
+                " VALUES ('', 300, 0, '2024-01-01 00:00:00.000', 1)");
+    QCOMPARE(raw.lines("SELECT name, seq FROM sqlite_sequence ORDER BY name"),
+             QStringList({"lamel|1", "panel|1"}));
+}
+
+void TestAppDatabase::foreignKeys()
+{
+    TestDatabase test;
+    RawConnection raw(test.filePath());
+    const QString query = "SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete, match"
+                          " FROM pragma_foreign_key_list(?)";
+    QCOMPARE(raw.lines(query, {"lamel"}),
+             QStringList{"0|0|panel|panelId|id|NO ACTION|CASCADE|NONE"});
+    QCOMPARE(raw.lines(query, {"panel"}), QStringList());
+    QCOMPARE(raw.lines(query, {bookkeeping}), QStringList());
+}
+
+void TestAppDatabase::indexes()
+{
+    TestDatabase test;
+    RawConnection raw(test.filePath());
+    const QString query = "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?)";
+    QCOMPARE(raw.lines(query, {"lamel"}), QStringList{"index_lamel_on_panelId|0|c|0"});
+    QCOMPARE(raw.lines(query, {"panel"}), QStringList());
+    QCOMPARE(raw.lines("SELECT seqno, name FROM pragma_index_info('index_lamel_on_panelId')"),
+             QStringList{"0|panelId"});
+}
+
+void TestAppDatabase::connectionSettings()
+{
+    TestDatabase test;
+    {
+        RawConnection raw(test.filePath());
+        QCOMPARE(raw.value("PRAGMA journal_mode").toString(), QString("wal"));
+    }
+    const auto setting = [](const char *pragma) {
+        return [pragma](DatabaseConnection &connection) {
+            return std::get<qint64>(connection.scalar(pragma));
+        };
+    };
+    QCOMPARE(test.handle().write(setting("PRAGMA foreign_keys")), 1);
+    QCOMPARE(test.handle().write(setting("PRAGMA synchronous")), 1);  // NORMAL
+    QCOMPARE(test.handle().write(setting("PRAGMA busy_timeout")), 0); // a lock fails at once
+    QCOMPARE(test.handle().read(setting("PRAGMA foreign_keys")), 1);
+}
+
+void TestAppDatabase::firstStartRecordsBothMigrations()
+{
+    TestDatabase test;
+    RawConnection raw(test.filePath());
+    QCOMPARE(raw.lines("SELECT identifier FROM \"" + bookkeeping + "\" ORDER BY rowid"),
+             QStringList({"createPanel", "createLamel"}));
+    QCOMPARE(raw.count("SELECT count(*) FROM panel"), 0);
+    QCOMPARE(raw.count("SELECT count(*) FROM lamel"), 0);
+}
+
+void TestAppDatabase::laterStartRunsNoMigrationBody()
+{
+    QTemporaryDir directory;
+    {
+        AppDatabase first(directory.path());
+    }
+    QStringList ranBodies;
+    DatabaseConnection connection(AppDatabase::databaseFilePath(directory.path()),
+                                  DatabaseConnection::Access::readWrite);
+    DatabaseMigrator(countedSchemaMigrations(ranBodies)).migrate(connection);
+    QCOMPARE(ranBodies, QStringList());
+}
+
+void TestAppDatabase::laterStartLeavesDataUntouched()
+{
+    QTemporaryDir directory;
+    const QString path = AppDatabase::databaseFilePath(directory.path());
+    {
+        AppDatabase first(directory.path());
+    }
+    insertSampleRows(path);
+    const QStringList before = contents(path);
+
+    AppDatabase database(directory.path());
+    QCOMPARE(contents(path), before);
+}
+
+void TestAppDatabase::fileWithOnlyCreatePanelGetsCreateLamel()
+{
+    QTemporaryDir directory;
+    const QString path = AppDatabase::databaseFilePath(directory.path());
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QStringList ranBodies;
+    {
+        DatabaseConnection connection(path, DatabaseConnection::Access::readWrite);
+        DatabaseMigrator(AppDatabase::schemaMigrations().mid(0, 1)).migrate(connection);
+        RawConnection raw(path);
+        raw.execute(
+            "INSERT INTO panel (title, created) VALUES ('kept', '2024-01-02 03:04:05.006')");
+        QCOMPARE(raw.lines("SELECT name FROM sqlite_master WHERE name = 'lamel'"), QStringList());
+
+        DatabaseMigrator(countedSchemaMigrations(ranBodies)).migrate(connection);
+    }
+    QCOMPARE(ranBodies, QStringList{"createLamel"});
+
+    AppDatabase database(directory.path()); // and a full start on top of it changes nothing more
+    RawConnection raw(path);
+    QCOMPARE(raw.lines("SELECT identifier FROM \"" + bookkeeping + "\" ORDER BY rowid"),
+             QStringList({"createPanel", "createLamel"}));
+    QCOMPARE(raw.lines("SELECT id, title, created FROM panel"),
+             QStringList{"1|kept|2024-01-02 03:04:05.006"});
+    QCOMPARE(raw.lines("SELECT name FROM pragma_index_list('lamel')"),
+             QStringList{"index_lamel_on_panelId"});
+}
+
+void TestAppDatabase::unknownIdentifiersAreLeftAlone()
+{
+    QTemporaryDir directory;
+    const QString path = AppDatabase::databaseFilePath(directory.path());
+    {
+        AppDatabase first(directory.path());
+    }
+    {
+        RawConnection raw(path);
+        raw.execute("INSERT INTO \"" + bookkeeping + "\" (identifier) VALUES ('createTag')");
+    }
+    AppDatabase database(directory.path());
+    RawConnection raw(path);
+    QCOMPARE(raw.lines("SELECT identifier FROM \"" + bookkeeping + "\" ORDER BY rowid"),
+             QStringList({"createPanel", "createLamel", "createTag"}));
+}
+
+QTEST_GUILESS_MAIN(TestAppDatabase)
+#include "tst_appdatabase.moc"

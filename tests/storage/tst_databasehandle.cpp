@@ -1,0 +1,239 @@
+#include "DatabaseHandle.h"
+#include "Panel.h"
+#include "RawConnection.h"
+#include "StoredRecord.h"
+#include "TestDatabase.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <SQLiteCpp/Exception.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+struct BodyFailure
+{
+    int code;
+};
+
+qint64 panelCount(const QString &path)
+{
+    RawConnection raw(path);
+    return raw.count("SELECT count(*) FROM panel");
+}
+
+void insertPanel(DatabaseConnection &connection, const QString &title = "Untitiled")
+{
+    Panel panel;
+    panel.title = title;
+    insertRecord(connection, panel);
+}
+
+// Runs work on a thread of its own and waits at most timeout for it; a hang stays on that
+// thread (detached) instead of stopping the whole test run.
+template<typename Work> bool finishesWithin(std::chrono::seconds timeout, Work work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([done, work]() mutable {
+        try {
+            work();
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    }).detach();
+    if (finished.wait_for(timeout) != std::future_status::ready)
+        return false;
+    finished.get();
+    return true;
+}
+} // namespace
+
+class TestDatabaseHandle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commitReturnsTheBodysValue();
+    void voidBodyCommits();
+    void throwingBodyRollsBack_data();
+    void throwingBodyRollsBack();
+    void lockedDatabaseFailsAtOnce();
+    void nestedWriteThrowsInsteadOfDeadlocking();
+    void readWorksBesideTheWriter();
+    void writesFromSeveralThreadsAreSerialized();
+};
+
+void TestDatabaseHandle::commitReturnsTheBodysValue()
+{
+    TestDatabase test;
+    const QString title = test.handle().write([](DatabaseConnection &connection) {
+        insertPanel(connection, "returned");
+        return std::get<QString>(connection.scalar("SELECT title FROM panel"));
+    });
+    QCOMPARE(title, QString("returned"));
+    QCOMPARE(panelCount(test.filePath()), 1);
+}
+
+void TestDatabaseHandle::voidBodyCommits()
+{
+    TestDatabase test;
+    test.handle().write([](DatabaseConnection &connection) { insertPanel(connection); });
+    QCOMPARE(panelCount(test.filePath()), 1);
+}
+
+void TestDatabaseHandle::throwingBodyRollsBack_data()
+{
+    QTest::addColumn<bool>("sqliteFailure");
+    QTest::newRow("the body's own error") << false;
+    QTest::newRow("an SQLite error") << true;
+}
+
+void TestDatabaseHandle::throwingBodyRollsBack()
+{
+    QFETCH(bool, sqliteFailure);
+    TestDatabase test;
+    test.handle().write([](DatabaseConnection &connection) { insertPanel(connection, "before"); });
+
+    try {
+        test.handle().write([&](DatabaseConnection &connection) {
+            insertPanel(connection, "inside");
+            if (sqliteFailure)
+                connection.execute("INSERT INTO panel (title, created) VALUES ('no date', NULL)",
+                                   {});
+            throw BodyFailure{42};
+        });
+        QFAIL("the write did not fail");
+    } catch (const BodyFailure &failure) {
+        QVERIFY(!sqliteFailure);
+        QCOMPARE(failure.code, 42);
+    } catch (const SQLite::Exception &error) {
+        QVERIFY(sqliteFailure);
+        QCOMPARE(error.getErrorCode(), SQLITE_CONSTRAINT);
+    }
+
+    RawConnection raw(test.filePath());
+    QCOMPARE(raw.lines("SELECT title FROM panel"), QStringList{"before"});
+    // and the writer is free and usable again
+    test.handle().write([](DatabaseConnection &connection) { insertPanel(connection, "after"); });
+    QCOMPARE(raw.lines("SELECT title FROM panel ORDER BY id"), QStringList({"before", "after"}));
+}
+
+void TestDatabaseHandle::lockedDatabaseFailsAtOnce()
+{
+    TestDatabase test;
+    RawConnection otherProcess(test.filePath());
+    otherProcess.execute("BEGIN IMMEDIATE");
+
+    bool bodyRan = false;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        test.handle().write([&](DatabaseConnection &connection) {
+            bodyRan = true;
+            insertPanel(connection);
+        });
+        QFAIL("the write did not fail");
+    } catch (const SQLite::Exception &error) {
+        QCOMPARE(error.getErrorCode(), SQLITE_BUSY);
+    }
+    QVERIFY2(timer.elapsed() < 2000, "the write waited for the lock");
+    QVERIFY(!bodyRan);
+
+    otherProcess.execute("COMMIT");
+    test.handle().write([](DatabaseConnection &connection) { insertPanel(connection); });
+    QCOMPARE(panelCount(test.filePath()), 1);
+}
+
+void TestDatabaseHandle::nestedWriteThrowsInsteadOfDeadlocking()
+{
+    TestDatabase test;
+    const DatabaseHandle handle = test.handle();
+    bool nestedFailed = false;
+    bool nestedBodyRan = false;
+    QVERIFY2(finishesWithin(std::chrono::seconds(10),
+                            [&] {
+                                handle.write([&](DatabaseConnection &connection) {
+                                    insertPanel(connection, "outer");
+                                    try {
+                                        handle.write(
+                                            [&](DatabaseConnection &) { nestedBodyRan = true; });
+                                    } catch (const std::exception &) {
+                                        nestedFailed = true;
+                                    }
+                                });
+                            }),
+             "a nested write deadlocked");
+    QVERIFY(nestedFailed);
+    QVERIFY(!nestedBodyRan);
+    // the outer transaction is intact and committed
+    RawConnection raw(test.filePath());
+    QCOMPARE(raw.lines("SELECT title FROM panel"), QStringList{"outer"});
+}
+
+void TestDatabaseHandle::readWorksBesideTheWriter()
+{
+    TestDatabase test;
+    const DatabaseHandle handle = test.handle();
+    const auto countPanels = [](DatabaseConnection &connection) {
+        return std::get<qint64>(connection.scalar("SELECT count(*) FROM panel"));
+    };
+    handle.write([](DatabaseConnection &connection) { insertPanel(connection); });
+
+    qint64 seenByReader = -1;
+    QVERIFY2(finishesWithin(std::chrono::seconds(10),
+                            [&] {
+                                handle.write([&](DatabaseConnection &connection) {
+                                    insertPanel(connection); // not committed yet
+                                    seenByReader = handle.read(countPanels);
+                                });
+                            }),
+             "a read waited for the writer");
+    QCOMPARE(seenByReader, 1);
+    QCOMPARE(handle.read(countPanels), 2);
+    // a reader connection cannot write
+    QVERIFY_THROWS_EXCEPTION(std::exception, handle.read([](DatabaseConnection &connection) {
+        insertPanel(connection);
+    }));
+    QCOMPARE(panelCount(test.filePath()), 2);
+}
+
+void TestDatabaseHandle::writesFromSeveralThreadsAreSerialized()
+{
+    TestDatabase test;
+    const DatabaseHandle handle = test.handle();
+    handle.write([](DatabaseConnection &connection) {
+        connection.execute("CREATE TABLE counter (value INTEGER NOT NULL)");
+        connection.execute("INSERT INTO counter (value) VALUES (0)");
+    });
+    constexpr int threadCount = 4;
+    constexpr int incrementsPerThread = 100;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < threadCount; ++thread) {
+        threads.emplace_back([&] {
+            for (int step = 0; step < incrementsPerThread; ++step) {
+                try {
+                    handle.write([](DatabaseConnection &connection) {
+                        const qint64 value =
+                            std::get<qint64>(connection.scalar("SELECT value FROM counter"));
+                        connection.execute("UPDATE counter SET value = ?", {value + 1});
+                    });
+                } catch (const std::exception &) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(failures.load(), 0);
+    RawConnection raw(test.filePath());
+    QCOMPARE(raw.count("SELECT value FROM counter"), threadCount * incrementsPerThread);
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseHandle)
+#include "tst_databasehandle.moc"
