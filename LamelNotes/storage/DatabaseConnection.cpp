@@ -68,9 +68,10 @@ DatabaseConnection::DatabaseConnection(const QString &path, Access access) : m_p
 {
     const int flags = access == Access::readWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
                                                   : SQLite::OPEN_READONLY;
-    // Busy timeout 0: a database locked by someone else fails at once.
-    m_database =
-        std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLite::OPEN_NOFOLLOW, 0);
+    // Busy timeout 0: a database locked by someone else fails at once. No mutex of SQLite's
+    // own: the pool hands each connection to one user at a time.
+    m_database = std::make_unique<SQLite::Database>(
+        path.toStdString(), flags | SQLite::OPEN_NOFOLLOW | SQLite::OPEN_NOMUTEX, 0);
     m_database->exec("PRAGMA foreign_keys = ON");
 }
 

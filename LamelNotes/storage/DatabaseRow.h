@@ -4,11 +4,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 
 namespace SQLite {
+class Column;
 class Statement;
-}
+} // namespace SQLite
 
 // The current row of a running SELECT, read column by column name. Every getter throws
 // RecordDecodingError for a missing column, an unexpected NULL or a value of the wrong type.
@@ -16,6 +18,8 @@ class DatabaseRow
 {
 public:
     DatabaseRow(SQLite::Statement &statement, const char *tableName);
+    ~DatabaseRow();
+    Q_DISABLE_COPY_MOVE(DatabaseRow)
 
     qint64 integer(const char *column) const;
     std::optional<qint64> optionalInteger(const char *column) const;
@@ -25,9 +29,15 @@ public:
     QDateTime date(const char *column) const;
 
 private:
-    int indexOf(const char *column) const;
+    struct Columns;
+
+    // The column of that name, reading whichever row is current.
+    const SQLite::Column &column(const char *name) const;
     [[noreturn]] void fail(const char *column, const char *problem) const;
 
     SQLite::Statement &m_statement;
     const char *m_tableName;
+    // Learned from the statement at the first read and kept for all its rows: decoding reads
+    // every column of every row, and asking SQLite for names costs more than the values.
+    mutable std::unique_ptr<Columns> m_columns;
 };

@@ -20,7 +20,11 @@ EncodedRow Lamel::encode() const
 
 Lamel Lamel::decode(const DatabaseRow &row)
 {
-    Lamel lamel(row.integer("panelId"));
+    // Copied from a made-up lamel rather than made anew: a new lamel reads the clock for a
+    // created moment that the row replaces anyway, a cost that shows when reading a thousand.
+    static const Lamel blank(0);
+    Lamel lamel = blank;
+    lamel.panelId = row.integer("panelId");
     lamel.id = row.optionalInteger("id");
     lamel.text = row.text("text");
     lamel.width = row.real("width");

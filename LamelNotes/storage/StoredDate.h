@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <QUtf8StringView>
 
 #include <optional>
 
@@ -16,4 +17,5 @@ QString format(const QDateTime &moment);
 DatabaseValue databaseValue(const QDateTime &moment);
 // Only the stored form is accepted; anything else gives no date.
 std::optional<QDateTime> parse(QStringView text);
+std::optional<QDateTime> parse(QUtf8StringView text); // as SQLite hands out text
 } // namespace StoredDate

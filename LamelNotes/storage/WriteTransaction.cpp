@@ -2,9 +2,12 @@
 
 #include "DatabaseConnection.h"
 
+// The three statements go through the connection's prepared-statement cache: parsed once,
+// they cost a fraction of what parsing them for every transaction would.
+
 WriteTransaction::WriteTransaction(DatabaseConnection &connection) : m_connection(connection)
 {
-    m_connection.execute("BEGIN IMMEDIATE TRANSACTION");
+    m_connection.execute("BEGIN IMMEDIATE TRANSACTION", {});
 }
 
 WriteTransaction::~WriteTransaction()
@@ -14,7 +17,7 @@ WriteTransaction::~WriteTransaction()
     if (m_finished || !m_connection.isInTransaction())
         return;
     try {
-        m_connection.execute("ROLLBACK TRANSACTION");
+        m_connection.execute("ROLLBACK TRANSACTION", {});
     } catch (...) {
         // A failed rollback leaves SQLite to roll back when the connection is next used.
     }
@@ -22,6 +25,6 @@ WriteTransaction::~WriteTransaction()
 
 void WriteTransaction::commit()
 {
-    m_connection.execute("COMMIT TRANSACTION");
+    m_connection.execute("COMMIT TRANSACTION", {});
     m_finished = true;
 }
