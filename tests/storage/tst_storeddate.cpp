@@ -1,5 +1,6 @@
 #include "StoredDate.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 class TestStoredDate : public QObject
@@ -11,6 +12,7 @@ private slots:
     void format();
     void parse_data();
     void parse();
+    void agreesWithQtAcrossTheCalendar();
 };
 
 void TestStoredDate::format_data()
@@ -25,6 +27,13 @@ void TestStoredDate::format_data()
     QTest::newRow("last millisecond of a leap day")
         << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC)
         << "2024-02-29 23:59:59.999";
+    QTest::newRow("before 1970") << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)
+                                 << "1969-12-31 23:59:59.999";
+    QTest::newRow("first moment of year 1")
+        << QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC) << "0001-01-01 00:00:00.000";
+    QTest::newRow("last moment of year 9999")
+        << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)
+        << "9999-12-31 23:59:59.999";
     QTest::newRow("early year") << QDateTime(QDate(987, 6, 5), QTime(4, 3, 2, 1), Qt::UTC)
                                 << "0987-06-05 04:03:02.001";
 }
@@ -50,12 +59,36 @@ void TestStoredDate::parse_data()
     QTest::newRow("trailing text") << "2025-03-05 14:07:09.042Z";
     QTest::newRow("leading blank") << " 2025-03-05 14:07:09.042";
     QTest::newRow("two-digit year") << "25-03-05 14:07:09.042";
+    QTest::newRow("year 0") << "0000-01-01 00:00:00.000";
+    QTest::newRow("not a leap year") << "2100-02-29 00:00:00.000";
+    QTest::newRow("minute 60") << "2025-03-05 14:60:09.042";
+    QTest::newRow("second 60") << "2025-03-05 14:07:60.042";
+    QTest::newRow("other digits") << QString::fromUtf8("٢٠٢٥-03-05 14:07:09.042");
 }
 
 void TestStoredDate::parse()
 {
     QFETCH(QString, text);
     QVERIFY(!StoredDate::parse(text));
+}
+
+// The hand-written conversion against Qt's own calendar, at moments spread over every year
+// that the stored form can hold.
+void TestStoredDate::agreesWithQtAcrossTheCalendar()
+{
+    const qint64 first = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 last =
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+    QRandomGenerator generator(1741183629);
+    for (int round = 0; round < 20000; ++round) {
+        const QDateTime moment = QDateTime::fromMSecsSinceEpoch(
+            first + qint64(generator.bounded(double(last - first))), Qt::UTC);
+        const QString text = moment.toString(u"yyyy-MM-dd HH:mm:ss.zzz");
+        QCOMPARE(StoredDate::format(moment), text);
+        QCOMPARE(StoredDate::parse(text), std::optional<QDateTime>(moment));
+        QCOMPARE(StoredDate::parse(QUtf8StringView(text.toUtf8())),
+                 std::optional<QDateTime>(moment));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStoredDate)
