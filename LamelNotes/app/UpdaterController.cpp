@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -26,7 +27,12 @@ void UpdaterController::showResult(const UpdateCheckResult &result)
     if (m_resultDialog)
         m_resultDialog->close();
 
-    auto *dialog = new QMessageBox(QApplication::activeWindow());
+    // Over the window in front; without a focused one (no window manager), over any window.
+    QWidget *parent = QApplication::activeWindow();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (!parent && qobject_cast<QMainWindow *>(widget) && widget->isVisible())
+            parent = widget;
+    auto *dialog = new QMessageBox(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(tr("Software Update"));
     dialog->setIcon(QMessageBox::Information);

@@ -1,0 +1,138 @@
+#include "LamelsApp.h"
+
+#include "AppDatabase.h"
+#include "CheckForUpdatesViewModel.h"
+#include "MainWindow.h"
+#include "UpdaterController.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSessionManager>
+
+#include <cstdio>
+#include <exception>
+
+LamelsApp::LamelsApp(const QUrl &updateFeedUrl, QObject *parent)
+    : QObject(parent), m_updaterController(new UpdaterController(updateFeedUrl, version(), this)),
+      m_checkForUpdatesViewModel(
+          new CheckForUpdatesViewModel(*m_updaterController->updater(), this))
+{
+    // Whatever ends the event loop (Quit, the last window closed, a termination signal)
+    // passes here before the process ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &LamelsApp::saveEverything);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &LamelsApp::commitData);
+}
+
+LamelsApp::~LamelsApp()
+{
+    for (const QPointer<MainWindow> &window : std::as_const(m_windows))
+        delete window.data();
+}
+
+QString LamelsApp::version()
+{
+    return QStringLiteral(LAMELS_VERSION);
+}
+
+QUrl LamelsApp::buildUpdateFeedUrl()
+{
+    return QUrl(QStringLiteral(LAMELS_UPDATE_FEED_URL));
+}
+
+void LamelsApp::reportFatalError(const QString &message)
+{
+    // Without a screen there is nobody to answer a dialog; stderr has the message already.
+    const QString platform = QGuiApplication::platformName();
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+        platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QMessageBox::critical(nullptr, QCoreApplication::applicationName(), message);
+}
+
+QList<MainWindow *> LamelsApp::windows() const
+{
+    QList<MainWindow *> open;
+    for (const QPointer<MainWindow> &window : m_windows)
+        if (window)
+            open.append(window);
+    return open;
+}
+
+MainWindow *LamelsApp::openWindow()
+{
+    auto *window = new MainWindow(*m_checkForUpdatesViewModel, *m_updaterController->updater());
+    connect(window, &MainWindow::newWindowRequested, this, &LamelsApp::openWindow);
+    connect(window, &MainWindow::quitRequested, this, &LamelsApp::quit);
+    connect(window, &MainWindow::aboutRequested, this, &LamelsApp::showAbout);
+    m_windows.removeAll(nullptr);
+    m_windows.append(window);
+    window->show();
+    return window;
+}
+
+void LamelsApp::bringForward()
+{
+    MainWindow *window = qobject_cast<MainWindow *>(QApplication::activeWindow());
+    if (!window) {
+        const QList<MainWindow *> open = windows();
+        window = open.isEmpty() ? openWindow() : open.constLast();
+    }
+    window->show();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+void LamelsApp::showAbout()
+{
+    if (!m_aboutDialog) {
+        QWidget *parent = QApplication::activeWindow();
+        if (!parent && !windows().isEmpty())
+            parent = windows().constLast();
+        auto *dialog = new QMessageBox(parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(tr("About Lamels"));
+        dialog->setText(tr("Lamels %1").arg(version()));
+        dialog->setInformativeText(tr("Plain-text notes in side-by-side columns."));
+        dialog->setStandardButtons(QMessageBox::Ok);
+        m_aboutDialog = dialog;
+    }
+    m_aboutDialog->open();
+    m_aboutDialog->raise();
+}
+
+QMessageBox *LamelsApp::aboutDialog() const
+{
+    return m_aboutDialog;
+}
+
+void LamelsApp::flushPendingSaves()
+{
+    for (MainWindow *window : windows())
+        window->flushPendingSaves();
+}
+
+void LamelsApp::saveEverything()
+{
+    flushPendingSaves();
+    try {
+        // Folds the log into the database file and empties it, so the notes are in the one
+        // file once the program has ended.
+        AppDatabase::shared().dbWriter.writeOutsideTransaction([](DatabaseConnection &connection) {
+            connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        });
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Could not checkpoint the database: %s\n", error.what());
+    }
+}
+
+void LamelsApp::quit()
+{
+    flushPendingSaves();
+    QCoreApplication::quit();
+}
+
+void LamelsApp::commitData(QSessionManager &)
+{
+    saveEverything();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class CheckForUpdatesViewModel;
+class MainWindow;
+class QMessageBox;
+class QSessionManager;
+class UpdaterController;
+
+// The application: its one updater controller and update model, and its windows. Every way
+// of quitting writes what is still pending and folds the write-ahead log into the database
+// file before the process ends.
+class LamelsApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Needs the QApplication; makes the updater controller and starts its updater.
+    explicit LamelsApp(const QUrl &updateFeedUrl = buildUpdateFeedUrl(), QObject *parent = nullptr);
+    ~LamelsApp() override;
+    Q_DISABLE_COPY_MOVE(LamelsApp)
+
+    static QString version();
+    // The feed address this program was built with; empty when its updates come from the
+    // system's package manager.
+    static QUrl buildUpdateFeedUrl();
+    // Shows a fatal start-up message in a dialog where there is a screen to show it on.
+    static void reportFatalError(const QString &message);
+
+    UpdaterController &updaterController() const { return *m_updaterController; }
+    CheckForUpdatesViewModel &checkForUpdatesViewModel() const
+    {
+        return *m_checkForUpdatesViewModel;
+    }
+
+    QList<MainWindow *> windows() const;
+    MainWindow *openWindow();
+    // Raises the most recently used window, opening one when there is none.
+    void bringForward();
+    void showAbout();
+    QMessageBox *aboutDialog() const;
+
+    // Writes every window's pending text.
+    void flushPendingSaves();
+    // flushPendingSaves, then the write-ahead log into the database file.
+    void saveEverything();
+    void quit();
+
+private:
+    void commitData(QSessionManager &manager);
+
+    UpdaterController *m_updaterController;
+    CheckForUpdatesViewModel *m_checkForUpdatesViewModel;
+    QList<QPointer<MainWindow>> m_windows;
+    QPointer<QMessageBox> m_aboutDialog;
+};

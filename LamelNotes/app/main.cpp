@@ -1,0 +1,47 @@
+#include "AppDatabase.h"
+#include "LamelsApp.h"
+#include "SingleInstance.h"
+#include "TerminationSignalHandler.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lamels"));
+    QApplication::setApplicationVersion(LamelsApp::version());
+    QGuiApplication::setDesktopFileName(QStringLiteral("lamels"));
+
+    // One process per user and data directory writes the notes; a later start only brings
+    // that one forward.
+    SingleInstance instance(SingleInstance::keyFor(AppDatabase::defaultApplicationDataDirectory()));
+    switch (instance.claim()) {
+    case SingleInstance::Role::owner:
+        break;
+    case SingleInstance::Role::secondStart:
+        return 0;
+    case SingleInstance::Role::ownerNotAnswering:
+        std::fprintf(stderr, "%s\n", qUtf8Printable(instance.errorString()));
+        return 1;
+    case SingleInstance::Role::unguarded:
+        std::fprintf(stderr, "Starting without the one-instance guard: %s\n",
+                     qUtf8Printable(instance.errorString()));
+        break;
+    }
+
+    TerminationSignalHandler terminationSignals;
+
+    // A database that cannot be opened ends the program here, before any window.
+    AppDatabase::setFatalErrorReporter(&LamelsApp::reportFatalError);
+    AppDatabase::shared();
+
+    LamelsApp app;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
+                     &LamelsApp::bringForward);
+    QObject::connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, &app,
+                     &LamelsApp::quit);
+    app.openWindow();
+    return application.exec();
+}

@@ -1,0 +1,249 @@
+#include "CheckForUpdatesViewModel.h"
+#include "ContentView.h"
+#include "LamelsApp.h"
+#include "MainWindow.h"
+#include "PanelListViewModel.h"
+#include "ResizableLamelView.h"
+#include "TerminationSignalHandler.h"
+#include "UpdaterController.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// The text of every lamel, read through a connection of its own.
+QStringList storedLamelTexts()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                         QStringLiteral("/Database/db.sqlite");
+    QStringList texts;
+    sqlite3 *database = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &database, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(database, "SELECT text FROM lamel ORDER BY id", -1, &statement, nullptr);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW)
+            texts.append(QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(database);
+    return texts;
+}
+
+QTextEdit *firstLamelEditor(MainWindow *window)
+{
+    auto *lamel = window->contentView()->findChild<ResizableLamelView *>();
+    return lamel ? lamel->textEditor() : nullptr;
+}
+
+QStringList actionTexts(const QList<QAction *> &actions)
+{
+    QStringList texts;
+    for (const QAction *action : actions)
+        texts.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+    return texts;
+}
+
+} // namespace
+
+class tst_LamelsApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void windowHasItsMenusAndToolbar();
+    void contentKeepsItsMinimumSize();
+    void eachWindowKeepsItsOwnPanels();
+    void oneUpdateItemModelForAllWindows();
+    void bringingForwardOpensAWindowWhenThereIsNone();
+    void typedTextSurvivesAnImmediateQuit_data();
+    void typedTextSurvivesAnImmediateQuit();
+
+private:
+    QTemporaryDir m_dataHome;
+    std::unique_ptr<LamelsApp> m_app;
+};
+
+void tst_LamelsApp::initTestCase()
+{
+    // Also when run outside CTest, the notes go to a directory of this test's own.
+    QVERIFY(m_dataHome.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+    QCoreApplication::setApplicationName(QStringLiteral("Lamels"));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+             m_dataHome.filePath(QStringLiteral("Lamels")));
+}
+
+void tst_LamelsApp::cleanup()
+{
+    m_app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_LamelsApp::windowHasItsMenusAndToolbar()
+{
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    MainWindow *window = m_app->openWindow();
+
+    const QList<QAction *> menus = window->menuBar()->actions();
+    QCOMPARE(actionTexts(menus), (QStringList{"&Lamels", "&File"}));
+    QCOMPARE(actionTexts(menus.at(0)->menu()->actions()),
+             (QStringList{"About Lamels", "Check for Updates\u2026", "--", "Quit"}));
+    QCOMPARE(actionTexts(menus.at(1)->menu()->actions()),
+             (QStringList{"New Window", "Close Window"}));
+    QCOMPARE(window->quitAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    QCOMPARE(window->newWindowAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    QCOMPARE(window->closeWindowAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+
+    QToolBar *toolBar = window->toolBar();
+    QVERIFY(!toolBar->isMovable());
+    QVERIFY(!toolBar->toggleViewAction()->isVisible());
+    QVERIFY(window->contentView()->toolbarContent());
+    QCOMPARE(window->contentView()->toolbarContent()->parentWidget(), toolBar);
+
+    // About answers without blocking.
+    QVERIFY(window->aboutAction()->isEnabled());
+    window->aboutAction()->trigger();
+    QVERIFY(m_app->aboutDialog());
+    QVERIFY(m_app->aboutDialog()->text().contains(LamelsApp::version()));
+    m_app->aboutDialog()->close();
+}
+
+void tst_LamelsApp::contentKeepsItsMinimumSize()
+{
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    MainWindow *window = m_app->openWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    window->resize(200, 100);
+    QTRY_VERIFY(window->contentView()->width() >= 600);
+    QVERIFY(window->contentView()->height() >= 400);
+}
+
+void tst_LamelsApp::eachWindowKeepsItsOwnPanels()
+{
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    MainWindow *first = m_app->openWindow();
+    MainWindow *second = m_app->openWindow();
+    const qsizetype before = first->contentView()->viewModel()->panels().size();
+    QCOMPARE(second->contentView()->viewModel()->panels().size(), before);
+
+    first->contentView()->viewModel()->addPanel();
+    QCOMPARE(first->contentView()->viewModel()->panels().size(), before + 1);
+    QCOMPARE(second->contentView()->viewModel()->panels().size(), before);
+
+    // A window opened afterwards loads the panels afresh.
+    QVERIFY(first->newWindowAction()->isEnabled());
+    first->newWindowAction()->trigger();
+    QCOMPARE(m_app->windows().size(), 3);
+    MainWindow *third = m_app->windows().constLast();
+    QVERIFY(third != first && third != second);
+    QCOMPARE(third->contentView()->viewModel()->panels().size(), before + 1);
+
+    // Close Window closes only its own window.
+    third->closeWindowAction()->trigger();
+    QTRY_COMPARE(m_app->windows().size(), 2);
+}
+
+void tst_LamelsApp::oneUpdateItemModelForAllWindows()
+{
+    // A build without a feed: its check finishes at once and says where updates come from.
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    MainWindow *first = m_app->openWindow();
+    MainWindow *second = m_app->openWindow();
+    QVERIFY(first->checkForUpdatesAction() != second->checkForUpdatesAction());
+    QVERIFY(first->checkForUpdatesAction()->isEnabled());
+    QVERIFY(second->checkForUpdatesAction()->isEnabled());
+
+    m_app->checkForUpdatesViewModel().setCanCheckForUpdates(false);
+    QVERIFY(!first->checkForUpdatesAction()->isEnabled());
+    QVERIFY(!second->checkForUpdatesAction()->isEnabled());
+    m_app->checkForUpdatesViewModel().setCanCheckForUpdates(true);
+
+    second->checkForUpdatesAction()->trigger();
+    QVERIFY(!first->checkForUpdatesAction()->isEnabled());
+    QTRY_VERIFY(m_app->updaterController().resultDialog());
+    QVERIFY(first->checkForUpdatesAction()->isEnabled());
+    QVERIFY(m_app->updaterController().resultDialog()->text().contains(
+        QLatin1String("package manager")));
+    m_app->updaterController().resultDialog()->close();
+}
+
+void tst_LamelsApp::bringingForwardOpensAWindowWhenThereIsNone()
+{
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    m_app->bringForward();
+    QCOMPARE(m_app->windows().size(), 1);
+    m_app->bringForward();
+    QCOMPARE(m_app->windows().size(), 1);
+    QVERIFY(m_app->windows().constFirst()->isVisible());
+}
+
+void tst_LamelsApp::typedTextSurvivesAnImmediateQuit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Quit") << "quit";
+    QTest::newRow("closing the last window") << "close";
+    QTest::newRow("SIGTERM") << "sigterm";
+    QTest::newRow("SIGINT") << "sigint";
+}
+
+void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
+{
+    QFETCH(QString, how);
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    TerminationSignalHandler terminationSignals;
+    connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, m_app.get(),
+            &LamelsApp::quit);
+    MainWindow *window = m_app->openWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(firstLamelEditor(window));
+    QTextEdit *editor = firstLamelEditor(window);
+
+    const QString text = QStringLiteral("Written just before %1").arg(how);
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QCOMPARE(editor->toPlainText(), text);
+
+    bool quitByItself = true;
+    QTimer::singleShot(0, this, [&] {
+        if (how == QLatin1String("quit"))
+            window->quitAction()->trigger();
+        else if (how == QLatin1String("close"))
+            window->closeWindowAction()->trigger();
+        else
+            ::raise(how == QLatin1String("sigterm") ? SIGTERM : SIGINT);
+    });
+    QTimer::singleShot(10000, this, [&] {
+        quitByItself = false;
+        QCoreApplication::quit();
+    });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(quitByItself);
+
+    QVERIFY(storedLamelTexts().contains(text));
+    const QFileInfo log(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                        QStringLiteral("/Database/db.sqlite-wal"));
+    QCOMPARE(log.size(), 0);
+}
+
+QTEST_MAIN(tst_LamelsApp)
+#include "tst_LamelsApp.moc"

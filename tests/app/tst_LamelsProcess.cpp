@@ -1,0 +1,213 @@
+// Runs the built program as a user would: each test with its own data and runtime
+// directories, on the offscreen platform.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int startTimeout = 15000;
+
+// Every value of the first column of a query, read through a connection of its own.
+QStringList queryColumn(const QString &path, const char *sql)
+{
+    QStringList values;
+    sqlite3 *database = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &database, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(database);
+        return {QStringLiteral("cannot open")};
+    }
+    sqlite3_busy_timeout(database, 2000);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            values.append(QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    } else {
+        values.append(QStringLiteral("cannot prepare: %1").arg(sqlite3_errmsg(database)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    return values;
+}
+
+} // namespace
+
+class tst_LamelsProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void firstStartCreatesTheDatabaseAndKeepsRunning();
+    void secondStartEndsAndLeavesOne();
+    void terminationSignalEndsCleanly_data();
+    void terminationSignalEndsCleanly();
+    void crashedRunIsTakenOver();
+    void foreignFileEndsTheStart();
+
+private:
+    QProcess *start();
+    QString databasePath() const;
+    bool databaseIsReady() const;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QList<QProcess *> m_processes;
+};
+
+void tst_LamelsProcess::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("runtime")));
+    QVERIFY(QFile::setPermissions(m_home->filePath(QStringLiteral("runtime")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+}
+
+void tst_LamelsProcess::cleanup()
+{
+    for (QProcess *process : std::as_const(m_processes)) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+        delete process;
+    }
+    m_processes.clear();
+}
+
+QProcess *tst_LamelsProcess::start()
+{
+    auto *process = new QProcess;
+    m_processes.append(process);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *variable : {"DATA", "CONFIG", "CACHE"})
+        environment.insert(QStringLiteral("XDG_%1_HOME").arg(QLatin1String(variable)),
+                           m_home->filePath(QString::fromLatin1(variable).toLower()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                       m_home->filePath(QStringLiteral("runtime")));
+    process->setProcessEnvironment(environment);
+    process->start(QStringLiteral(LAMELS_EXECUTABLE), QStringList());
+    return process;
+}
+
+QString tst_LamelsProcess::databasePath() const
+{
+    return m_home->filePath(QStringLiteral("data/Lamels/Database/db.sqlite"));
+}
+
+bool tst_LamelsProcess::databaseIsReady() const
+{
+    return QFileInfo::exists(databasePath()) &&
+           queryColumn(databasePath(), "SELECT count(*) FROM lamel") == QStringList{"1"};
+}
+
+void tst_LamelsProcess::firstStartCreatesTheDatabaseAndKeepsRunning()
+{
+    QProcess *first = start();
+    QVERIFY(first->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(databaseIsReady(), startTimeout);
+
+    QCOMPARE(queryColumn(databasePath(), "SELECT title FROM panel"), QStringList{"Untitiled"});
+    QCOMPARE(queryColumn(databasePath(),
+                         "SELECT quote(text) || ' ' || width || ' ' || background || ' ' || "
+                         "(panelId = (SELECT id FROM panel)) FROM lamel"),
+             QStringList{"'' 300 16777215 1"});
+    QTest::qWait(300);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void tst_LamelsProcess::secondStartEndsAndLeavesOne()
+{
+    QProcess *first = start();
+    QTRY_VERIFY_WITH_TIMEOUT(databaseIsReady(), startTimeout);
+
+    QProcess *second = start();
+    QVERIFY(second->waitForFinished(startTimeout));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(queryColumn(databasePath(), "SELECT count(*) FROM panel"), QStringList{"1"});
+}
+
+void tst_LamelsProcess::terminationSignalEndsCleanly_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void tst_LamelsProcess::terminationSignalEndsCleanly()
+{
+    QFETCH(int, signalNumber);
+    QProcess *first = start();
+    QTRY_VERIFY_WITH_TIMEOUT(databaseIsReady(), startTimeout);
+
+    QCOMPARE(::kill(pid_t(first->processId()), signalNumber), 0);
+    QVERIFY(first->waitForFinished(startTimeout));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
+
+    // Everything is in the database file itself: the log was folded in and emptied.
+    const QFileInfo log(databasePath() + QStringLiteral("-wal"));
+    QVERIFY(!log.exists() || log.size() == 0);
+    QCOMPARE(queryColumn(databasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
+    QCOMPARE(queryColumn(databasePath(), "SELECT title FROM panel"), QStringList{"Untitiled"});
+}
+
+void tst_LamelsProcess::crashedRunIsTakenOver()
+{
+    QProcess *crashed = start();
+    QTRY_VERIFY_WITH_TIMEOUT(databaseIsReady(), startTimeout);
+    crashed->kill();
+    QVERIFY(crashed->waitForFinished());
+
+    // Its socket and lock are left behind; the next start takes them over and serves.
+    QProcess *next = start();
+    QVERIFY(next->waitForStarted());
+    QVERIFY(!next->waitForFinished(1500));
+    QProcess *later = start();
+    QVERIFY(later->waitForFinished(startTimeout));
+    QCOMPARE(later->exitCode(), 0);
+    QCOMPARE(next->state(), QProcess::Running);
+}
+
+void tst_LamelsProcess::foreignFileEndsTheStart()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(databasePath()).path()));
+    QByteArray letter;
+    for (int line = 0; line < 200; ++line)
+        letter += "Dear reader, this is a letter and not a database.\n";
+    {
+        QFile file(databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(letter);
+    }
+
+    QProcess *process = start();
+    QVERIFY(process->waitForFinished(startTimeout));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QVERIFY(process->exitCode() != 0);
+    const QString errors = QString::fromUtf8(process->readAllStandardError());
+    QVERIFY2(errors.contains(QLatin1String("Unresolved error: ")), qPrintable(errors));
+
+    QFile file(databasePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), letter);
+}
+
+QTEST_GUILESS_MAIN(tst_LamelsProcess)
+#include "tst_LamelsProcess.moc"
