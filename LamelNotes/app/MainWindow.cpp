@@ -2,6 +2,7 @@
 
 #include "CheckForUpdatesView.h"
 #include "ContentView.h"
+#include "LamelListView.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -58,7 +59,9 @@ void MainWindow::buildMenus(CheckForUpdatesViewModel &checkForUpdatesViewModel, 
 
 void MainWindow::flushPendingSaves()
 {
-    m_contentView->flushPendingSaves();
+    // Only the shown panel's lamels can have text waiting: switching panels stores it.
+    if (LamelListView *detail = m_contentView->detail())
+        detail->flushPendingSaves();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
