@@ -60,6 +60,7 @@ private slots:
 private:
     QProcess *start();
     QString databasePath() const;
+    qint64 instanceLockHolder() const;
     bool databaseIsReady() const;
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -109,9 +110,22 @@ QString tst_LamelsProcess::databasePath() const
     return m_home->filePath(QStringLiteral("data/Lamels/Database/db.sqlite"));
 }
 
+// The process id written into the instance's lock file, 0 when there is none.
+qint64 tst_LamelsProcess::instanceLockHolder() const
+{
+    const QDir runtime(m_home->filePath(QStringLiteral("runtime")));
+    const QStringList locks = runtime.entryList({QStringLiteral("*.lock")}, QDir::Files);
+    QFile lock(runtime.filePath(locks.value(0)));
+    if (locks.size() != 1 || !lock.open(QIODevice::ReadOnly))
+        return 0;
+    return lock.readLine().trimmed().toLongLong();
+}
+
 bool tst_LamelsProcess::databaseIsReady() const
 {
-    return QFileInfo::exists(databasePath()) &&
+    // Opened only once it is in write-ahead-log mode (the log exists), where a reader never
+    // stands in the writer's way: a reader of the bare new file would.
+    return QFileInfo::exists(databasePath() + QStringLiteral("-wal")) &&
            queryColumn(databasePath(), "SELECT count(*) FROM lamel") == QStringList{"1"};
 }
 
@@ -119,7 +133,8 @@ void tst_LamelsProcess::firstStartCreatesTheDatabaseAndKeepsRunning()
 {
     QProcess *first = start();
     QVERIFY(first->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(databaseIsReady(), startTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(databaseIsReady(), first->readAllStandardError().constData(),
+                              startTimeout);
 
     QCOMPARE(queryColumn(databasePath(), "SELECT title FROM panel"), QStringList{"Untitiled"});
     QCOMPARE(queryColumn(databasePath(),
@@ -178,7 +193,8 @@ void tst_LamelsProcess::crashedRunIsTakenOver()
     // Its socket and lock are left behind; the next start takes them over and serves.
     QProcess *next = start();
     QVERIFY(next->waitForStarted());
-    QVERIFY(!next->waitForFinished(1500));
+    QTRY_COMPARE_WITH_TIMEOUT(instanceLockHolder(), next->processId(), startTimeout);
+    QVERIFY(!next->waitForFinished(500));
     QProcess *later = start();
     QVERIFY(later->waitForFinished(startTimeout));
     QCOMPARE(later->exitCode(), 0);
