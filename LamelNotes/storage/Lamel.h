@@ -38,6 +38,9 @@ struct Lamel
     friend bool operator==(const Lamel &, const Lamel &) = default;
 };
 
+// Every member may be moved in memory as it is: lists of lamels grow by reallocating.
+Q_DECLARE_TYPEINFO(Lamel, Q_RELOCATABLE_TYPE);
+
 size_t qHash(const Lamel &lamel, size_t seed = 0) noexcept;
 
 template<> struct std::hash<Lamel>

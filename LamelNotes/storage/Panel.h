@@ -36,6 +36,9 @@ struct Panel
     friend bool operator==(const Panel &, const Panel &) = default;
 };
 
+// Every member may be moved in memory as it is: lists of panels grow by reallocating.
+Q_DECLARE_TYPEINFO(Panel, Q_RELOCATABLE_TYPE);
+
 size_t qHash(const Panel &panel, size_t seed = 0) noexcept;
 
 template<> struct std::hash<Panel>
