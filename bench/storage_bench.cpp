@@ -1,0 +1,295 @@
+// Our storage layer beside the same statements on the plain sqlite3 C API, in the same process,
+// each on a fresh notes database of its own with the application's settings. Each operation is
+// one write transaction, as the models run it.
+#include "AppDatabase.h"
+#include "Lamel.h"
+#include "Panel.h"
+#include "StoredRecord.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int lamelsPerPanel = 1000;
+
+QString sampleText(int index)
+{
+    return QStringLiteral("Lamel %1: a line of plain text, long enough to look like a note.")
+        .arg(index);
+}
+
+// A migrated notes database in a temporary directory, through our layer.
+struct LayerDatabase
+{
+    LayerDatabase()
+    {
+        panel = database.dbWriter.write([](DatabaseConnection &connection) {
+            Panel panel;
+            insertRecord(connection, panel);
+            return panel;
+        });
+    }
+
+    void fillPanel()
+    {
+        database.dbWriter.write([this](DatabaseConnection &connection) {
+            for (int index = 0; index < lamelsPerPanel; ++index) {
+                Lamel lamel(*panel.id);
+                lamel.text = sampleText(index);
+                insertRecord(connection, lamel);
+            }
+        });
+    }
+
+    QTemporaryDir directory;
+    AppDatabase database{directory.path()};
+    Panel panel;
+};
+
+void check(int result, sqlite3 *database, int expected = SQLITE_OK)
+{
+    if (result != expected)
+        throw std::runtime_error(sqlite3_errmsg(database));
+}
+
+// The same schema, created by AppDatabase and then used through sqlite3 alone, with the same
+// connection settings as our writer.
+class RawDatabase
+{
+public:
+    RawDatabase()
+    {
+        {
+            AppDatabase create(m_directory.path());
+        }
+        const QByteArray path = AppDatabase::databaseFilePath(m_directory.path()).toUtf8();
+        check(sqlite3_open_v2(path.constData(), &m_database, SQLITE_OPEN_READWRITE, nullptr),
+              m_database);
+        check(sqlite3_exec(m_database,
+                           "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;"
+                           " PRAGMA synchronous = NORMAL;"
+                           " INSERT INTO panel (title, created)"
+                           " VALUES ('Untitiled', '2025-03-05 14:07:09.042')",
+                           nullptr, nullptr, nullptr),
+              m_database);
+        panelId = sqlite3_last_insert_rowid(m_database);
+        m_begin = prepare("BEGIN IMMEDIATE TRANSACTION");
+        m_commit = prepare("COMMIT TRANSACTION");
+    }
+    ~RawDatabase()
+    {
+        for (sqlite3_stmt *statement : m_statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(m_database);
+    }
+    RawDatabase(const RawDatabase &) = delete;
+    RawDatabase &operator=(const RawDatabase &) = delete;
+
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *statement = nullptr;
+        check(
+            sqlite3_prepare_v3(m_database, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
+            m_database);
+        m_statements.push_back(statement);
+        return statement;
+    }
+
+    void step(sqlite3_stmt *statement)
+    {
+        check(sqlite3_step(statement), m_database, SQLITE_DONE);
+        sqlite3_reset(statement);
+    }
+
+    template<typename Body> void write(Body body)
+    {
+        step(m_begin);
+        body();
+        step(m_commit);
+    }
+
+    sqlite3 *handle() const { return m_database; }
+
+    void fillPanel()
+    {
+        sqlite3_stmt *insert = prepare(insertSQL);
+        write([&] {
+            for (int index = 0; index < lamelsPerPanel; ++index) {
+                const QByteArray text = sampleText(index).toUtf8();
+                bindLamel(insert, text, 300.0, "2025-03-05 14:07:09.042", 0xFFFFFF);
+                step(insert);
+            }
+        });
+    }
+
+    void bindLamel(sqlite3_stmt *statement, const QByteArray &text, double width,
+                   const char *created, std::int64_t background)
+    {
+        sqlite3_bind_null(statement, 1);
+        sqlite3_bind_int64(statement, 2, panelId);
+        sqlite3_bind_text(statement, 3, text.constData(), int(text.size()), SQLITE_STATIC);
+        sqlite3_bind_double(statement, 4, width);
+        sqlite3_bind_text(statement, 5, created, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(statement, 6, background);
+    }
+
+    static constexpr const char *insertSQL = "INSERT INTO lamel (id, panelId, text, width, "
+                                             "created, background) VALUES (?, ?, ?, ?, ?, ?)";
+
+    std::int64_t panelId = 0;
+
+private:
+    QTemporaryDir m_directory;
+    sqlite3 *m_database = nullptr;
+    sqlite3_stmt *m_begin = nullptr;
+    sqlite3_stmt *m_commit = nullptr;
+    std::vector<sqlite3_stmt *> m_statements;
+};
+
+// What a raw reader keeps of one row.
+struct PlainLamel
+{
+    std::int64_t id;
+    std::int64_t panelId;
+    std::string text;
+    double width;
+    std::int64_t background;
+    std::string created;
+};
+
+void LamelRewrite_Layer(benchmark::State &state)
+{
+    LayerDatabase layer;
+    Lamel lamel(*layer.panel.id);
+    layer.database.dbWriter.write(
+        [&](DatabaseConnection &connection) { insertRecord(connection, lamel); });
+    const QString texts[2] = {sampleText(1), sampleText(2)};
+    int round = 0;
+    for (auto _ : state) {
+        lamel.text = texts[++round % 2];
+        layer.database.dbWriter.write(
+            [&](DatabaseConnection &connection) { rewriteRecordRow(connection, lamel); });
+    }
+}
+
+void LamelRewrite_Raw(benchmark::State &state)
+{
+    RawDatabase raw;
+    sqlite3_stmt *insert = raw.prepare(RawDatabase::insertSQL);
+    raw.bindLamel(insert, QByteArray(), 300.0, "2025-03-05 14:07:09.042", 0xFFFFFF);
+    raw.step(insert);
+    const std::int64_t id = sqlite3_last_insert_rowid(raw.handle());
+    sqlite3_stmt *update = raw.prepare("UPDATE lamel SET panelId = ?, text = ?, width = ?,"
+                                       " created = ?, background = ? WHERE id = ?");
+    const QByteArray texts[2] = {sampleText(1).toUtf8(), sampleText(2).toUtf8()};
+    int round = 0;
+    for (auto _ : state) {
+        const QByteArray &text = texts[++round % 2];
+        raw.write([&] {
+            sqlite3_bind_int64(update, 1, raw.panelId);
+            sqlite3_bind_text(update, 2, text.constData(), int(text.size()), SQLITE_STATIC);
+            sqlite3_bind_double(update, 3, 300.0);
+            sqlite3_bind_text(update, 4, "2025-03-05 14:07:09.042", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(update, 5, 0xFFFFFF);
+            sqlite3_bind_int64(update, 6, id);
+            raw.step(update);
+            if (sqlite3_changes(raw.handle()) != 1)
+                throw std::runtime_error("lamel row missing");
+        });
+    }
+}
+
+void LamelInsert_Layer(benchmark::State &state)
+{
+    LayerDatabase layer;
+    const QString text = sampleText(0);
+    for (auto _ : state) {
+        Lamel lamel(*layer.panel.id);
+        lamel.text = text;
+        layer.database.dbWriter.write(
+            [&](DatabaseConnection &connection) { insertRecord(connection, lamel); });
+        benchmark::DoNotOptimize(lamel.id);
+    }
+}
+
+void LamelInsert_Raw(benchmark::State &state)
+{
+    RawDatabase raw;
+    sqlite3_stmt *insert = raw.prepare(RawDatabase::insertSQL);
+    const QByteArray text = sampleText(0).toUtf8();
+    for (auto _ : state) {
+        std::int64_t id = 0;
+        raw.write([&] {
+            raw.bindLamel(insert, text, 300.0, "2025-03-05 14:07:09.042", 0xFFFFFF);
+            raw.step(insert);
+            id = sqlite3_last_insert_rowid(raw.handle());
+        });
+        benchmark::DoNotOptimize(id);
+    }
+}
+
+void FetchPanelLamels_Layer(benchmark::State &state)
+{
+    LayerDatabase layer;
+    layer.fillPanel();
+    const qint64 panelId = *layer.panel.id;
+    for (auto _ : state) {
+        const QList<Lamel> lamels =
+            layer.database.dbWriter.write([&](DatabaseConnection &connection) {
+                return Panel::lamels().fetchAll(connection, panelId);
+            });
+        if (lamels.size() != lamelsPerPanel)
+            throw std::runtime_error("wrong lamel count");
+        benchmark::DoNotOptimize(lamels.constData());
+    }
+    state.SetItemsProcessed(state.iterations() * lamelsPerPanel);
+}
+
+void FetchPanelLamels_Raw(benchmark::State &state)
+{
+    RawDatabase raw;
+    raw.fillPanel();
+    sqlite3_stmt *select = raw.prepare("SELECT * FROM lamel WHERE panelId = ?");
+    for (auto _ : state) {
+        std::vector<PlainLamel> lamels;
+        raw.write([&] {
+            sqlite3_bind_int64(select, 1, raw.panelId);
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                PlainLamel lamel;
+                lamel.id = sqlite3_column_int64(select, 0);
+                lamel.text.assign(reinterpret_cast<const char *>(sqlite3_column_text(select, 1)),
+                                  size_t(sqlite3_column_bytes(select, 1)));
+                lamel.width = sqlite3_column_double(select, 2);
+                lamel.background = sqlite3_column_int64(select, 3);
+                lamel.created.assign(reinterpret_cast<const char *>(sqlite3_column_text(select, 4)),
+                                     size_t(sqlite3_column_bytes(select, 4)));
+                lamel.panelId = sqlite3_column_int64(select, 5);
+                lamels.push_back(std::move(lamel));
+            }
+            sqlite3_reset(select);
+        });
+        if (lamels.size() != size_t(lamelsPerPanel))
+            throw std::runtime_error("wrong lamel count");
+        benchmark::DoNotOptimize(lamels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * lamelsPerPanel);
+}
+
+} // namespace
+
+BENCHMARK(LamelRewrite_Layer);
+BENCHMARK(LamelRewrite_Raw);
+BENCHMARK(LamelInsert_Layer);
+BENCHMARK(LamelInsert_Raw);
+BENCHMARK(FetchPanelLamels_Layer);
+BENCHMARK(FetchPanelLamels_Raw);
+
+BENCHMARK_MAIN();
