@@ -197,49 +197,41 @@ void ResizableLamelView::textChanged()
 
 void ResizableLamelView::saveTextDebounced(const QString &text)
 {
-    auto lamel = boundLamel();
-    if (!lamel)
-        return; // the lamel has left the list: nothing of this save belongs anywhere else
-    lamel->text = text;
-    writeBoundLamel(*lamel);
-    const auto current = boundLamel();
-    if (!current)
-        return;
-    try {
-        m_viewModel->updateLamel(*current);
-    } catch (const std::exception &error) {
-        reportFailure(tr("The text could not be saved"), error);
-    }
+    changeAndStoreBoundLamel([&text](Lamel &lamel) { lamel.text = text; },
+                             tr("The text could not be saved"));
 }
 
 void ResizableLamelView::storeWidth(double widthBeforeDrag, double widthAfterDrag)
 {
     if (widthBeforeDrag == widthAfterDrag)
         return;
-    const auto lamel = boundLamel();
-    if (!lamel)
-        return;
-    try {
-        m_viewModel->updateLamel(*lamel);
-    } catch (const std::exception &error) {
-        reportFailure(tr("The new width could not be saved"), error);
-    }
+    // The drag has already written the width into the list.
+    changeAndStoreBoundLamel([](Lamel &) {}, tr("The new width could not be saved"));
 }
 
 void ResizableLamelView::pickColor(const QColor &color)
 {
+    const quint64 background = hexValue(color);
+    changeAndStoreBoundLamel([background](Lamel &lamel) { lamel.background = background; },
+                             tr("The colour could not be saved"));
+}
+
+void ResizableLamelView::changeAndStoreBoundLamel(const std::function<void(Lamel &)> &change,
+                                                  const QString &whatFailed)
+{
     auto lamel = boundLamel();
     if (!lamel)
-        return;
-    lamel->background = hexValue(color);
+        return; // the lamel has left the list: nothing of this belongs anywhere else
+    change(*lamel);
     writeBoundLamel(*lamel);
+    // Stored as the list holds it now: a width set by the handle goes along.
     const auto current = boundLamel();
     if (!current)
         return;
     try {
         m_viewModel->updateLamel(*current);
     } catch (const std::exception &error) {
-        reportFailure(tr("The colour could not be saved"), error);
+        reportFailure(whatFailed, error);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class ColorSwatch;
@@ -89,6 +90,10 @@ private:
 
     std::optional<Lamel> boundLamel() const;
     void writeBoundLamel(const Lamel &lamel);
+    // Changes the lamel through its binding, then stores it as the list holds it; a failure
+    // is reported as whatFailed.
+    void changeAndStoreBoundLamel(const std::function<void(Lamel &)> &change,
+                                  const QString &whatFailed);
     void setTextEditorFocused(bool focused);
     void reportFailure(const QString &whatFailed, const std::exception &error);
     QRectF backgroundRect() const;
