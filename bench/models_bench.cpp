@@ -1,42 +1,9 @@
-#include "AppDatabase.h"
 #include "LamelListViewModel.h"
-#include "Panel.h"
-#include "StoredRecord.h"
-
-#include <QTemporaryDir>
+#include "PanelWithLamels.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
-
-// A migrated database in a temporary directory holding one panel with lamelCount lamels.
-class PanelWithLamels
-{
-public:
-    explicit PanelWithLamels(int lamelCount) : m_database(m_directory.path())
-    {
-        m_database.dbWriter.write([&](DatabaseConnection &db) {
-            insertRecord(db, m_panel);
-            for (int index = 0; index < lamelCount; ++index) {
-                Lamel lamel(*m_panel.id);
-                lamel.text = QStringLiteral("Lamel %1: a line or two of ordinary note text, "
-                                            "about as long as a short paragraph.")
-                                 .arg(index);
-                insertRecord(db, lamel);
-            }
-        });
-    }
-
-    const DatabaseHandle &handle() const { return m_database.dbWriter; }
-    const Panel &panel() const { return m_panel; }
-
-private:
-    QTemporaryDir m_directory;
-    AppDatabase m_database;
-    Panel m_panel;
-};
 
 // Opening a panel: one read of all its lamels.
 void constructLamelListViewModel(benchmark::State &state)

@@ -4,6 +4,7 @@
 #include "AppDatabase.h"
 #include "Lamel.h"
 #include "Panel.h"
+#include "PanelWithLamels.h"
 #include "StoredRecord.h"
 
 #include <QTemporaryDir>
@@ -19,40 +20,6 @@
 namespace {
 
 constexpr int lamelsPerPanel = 1000;
-
-QString sampleText(int index)
-{
-    return QStringLiteral("Lamel %1: a line of plain text, long enough to look like a note.")
-        .arg(index);
-}
-
-// A migrated notes database in a temporary directory, through our layer.
-struct LayerDatabase
-{
-    LayerDatabase()
-    {
-        panel = database.dbWriter.write([](DatabaseConnection &connection) {
-            Panel panel;
-            insertRecord(connection, panel);
-            return panel;
-        });
-    }
-
-    void fillPanel()
-    {
-        database.dbWriter.write([this](DatabaseConnection &connection) {
-            for (int index = 0; index < lamelsPerPanel; ++index) {
-                Lamel lamel(*panel.id);
-                lamel.text = sampleText(index);
-                insertRecord(connection, lamel);
-            }
-        });
-    }
-
-    QTemporaryDir directory;
-    AppDatabase database{directory.path()};
-    Panel panel;
-};
 
 void check(int result, sqlite3 *database, int expected = SQLITE_OK)
 {
@@ -124,7 +91,7 @@ public:
         write([&] {
             for (int index = 0; index < lamelsPerPanel; ++index) {
                 const QByteArray text = sampleText(index).toUtf8();
-                bindLamel(insert, text, 300.0, "2025-03-05 14:07:09.042", 0xFFFFFF);
+                bindLamel(insert, text, sampleWidth(index), "2025-03-05 14:07:09.042", 0xFFFFFF);
                 step(insert);
             }
         });
@@ -167,15 +134,14 @@ struct PlainLamel
 
 void LamelRewrite_Layer(benchmark::State &state)
 {
-    LayerDatabase layer;
-    Lamel lamel(*layer.panel.id);
-    layer.database.dbWriter.write(
-        [&](DatabaseConnection &connection) { insertRecord(connection, lamel); });
+    const PanelWithLamels layer(0);
+    Lamel lamel(*layer.panel().id);
+    layer.handle().write([&](DatabaseConnection &connection) { insertRecord(connection, lamel); });
     const QString texts[2] = {sampleText(1), sampleText(2)};
     int round = 0;
     for (auto _ : state) {
         lamel.text = texts[++round % 2];
-        layer.database.dbWriter.write(
+        layer.handle().write(
             [&](DatabaseConnection &connection) { rewriteRecordRow(connection, lamel); });
     }
 }
@@ -209,12 +175,12 @@ void LamelRewrite_Raw(benchmark::State &state)
 
 void LamelInsert_Layer(benchmark::State &state)
 {
-    LayerDatabase layer;
+    const PanelWithLamels layer(0);
     const QString text = sampleText(0);
     for (auto _ : state) {
-        Lamel lamel(*layer.panel.id);
+        Lamel lamel(*layer.panel().id);
         lamel.text = text;
-        layer.database.dbWriter.write(
+        layer.handle().write(
             [&](DatabaseConnection &connection) { insertRecord(connection, lamel); });
         benchmark::DoNotOptimize(lamel.id);
     }
@@ -238,14 +204,12 @@ void LamelInsert_Raw(benchmark::State &state)
 
 void FetchPanelLamels_Layer(benchmark::State &state)
 {
-    LayerDatabase layer;
-    layer.fillPanel();
-    const qint64 panelId = *layer.panel.id;
+    const PanelWithLamels layer(lamelsPerPanel);
+    const qint64 panelId = *layer.panel().id;
     for (auto _ : state) {
-        const QList<Lamel> lamels =
-            layer.database.dbWriter.write([&](DatabaseConnection &connection) {
-                return Panel::lamels().fetchAll(connection, panelId);
-            });
+        const QList<Lamel> lamels = layer.handle().write([&](DatabaseConnection &connection) {
+            return Panel::lamels().fetchAll(connection, panelId);
+        });
         if (lamels.size() != lamelsPerPanel)
             throw std::runtime_error("wrong lamel count");
         benchmark::DoNotOptimize(lamels.constData());

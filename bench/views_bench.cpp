@@ -1,16 +1,13 @@
 // Opening a panel's row of lamels, and typing into one of them, with 10 and with 1,000 lamels
 // in the panel. Runs on the offscreen platform unless another is chosen.
 
-#include "AppDatabase.h"
 #include "LamelListView.h"
 #include "LamelListViewModel.h"
-#include "Panel.h"
+#include "PanelWithLamels.h"
 #include "ResizableLamelView.h"
-#include "StoredRecord.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <benchmark/benchmark.h>
@@ -21,41 +18,17 @@ namespace {
 
 const QSize windowSize(1200, 600);
 
-// A migrated database in a temporary directory holding one panel with lamelCount lamels.
-class PanelWithLamels
+// The panel's row of lamels, built, laid out and painted in a window of its own.
+std::unique_ptr<LamelListView> showRow(const PanelWithLamels &fixture)
 {
-public:
-    explicit PanelWithLamels(int lamelCount) : m_database(m_directory.path())
-    {
-        m_database.dbWriter.write([&](DatabaseConnection &db) {
-            insertRecord(db, m_panel);
-            for (int index = 0; index < lamelCount; ++index) {
-                Lamel lamel(*m_panel.id);
-                lamel.text = QStringLiteral("Lamel %1\nA line or two of ordinary note text, "
-                                            "about as long as a short paragraph.")
-                                 .arg(index);
-                lamel.width = 250 + (index % 4) * 50;
-                insertRecord(db, lamel);
-            }
-        });
-    }
-
-    std::unique_ptr<LamelListView> showRow() const
-    {
-        auto view =
-            std::make_unique<LamelListView>(new LamelListViewModel(m_panel, m_database.dbWriter));
-        view->setTitle(m_panel.title);
-        view->resize(windowSize);
-        view->show();
-        QCoreApplication::processEvents(); // laid out and painted
-        return view;
-    }
-
-private:
-    QTemporaryDir m_directory;
-    AppDatabase m_database;
-    Panel m_panel;
-};
+    auto view =
+        std::make_unique<LamelListView>(new LamelListViewModel(fixture.panel(), fixture.handle()));
+    view->setTitle(fixture.panel().title);
+    view->resize(windowSize);
+    view->show();
+    QCoreApplication::processEvents(); // laid out and painted
+    return view;
+}
 
 void sendKey(QWidget *target, int key, const QString &text)
 {
@@ -70,7 +43,7 @@ void openPanel(benchmark::State &state)
 {
     const PanelWithLamels fixture(int(state.range(0)));
     for (auto _ : state) {
-        auto view = fixture.showRow();
+        auto view = showRow(fixture);
         benchmark::DoNotOptimize(view->builtCells().size());
         state.PauseTiming();
         // Closing stores the texts that showing scheduled; not part of opening.
@@ -85,7 +58,7 @@ BENCHMARK(openPanel)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 void typeIntoLamel(benchmark::State &state)
 {
     const PanelWithLamels fixture(int(state.range(0)));
-    auto view = fixture.showRow();
+    auto view = showRow(fixture);
     QTextEdit *editor = view->builtCells().first()->textEditor();
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);

@@ -1,12 +1,13 @@
-# Registers one QtTest executable per tst_<unit>.cpp. Every test runs on the offscreen
-# platform and with its own XDG directories, so no test can reach the user's real data.
+# Registers one QtTest executable per tst_<unit>.cpp, linked with the shared test support
+# (tests/support). Every test runs on the offscreen platform and with its own XDG directories,
+# so no test can reach the user's real data.
 set(LAMELS_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
 
 function(lamels_add_test source)
     cmake_parse_arguments(PARSE_ARGV 1 TEST "" "" "LIBRARIES;SOURCES")
     get_filename_component(name "${source}" NAME_WE)
     add_executable(${name} "${source}" ${TEST_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${TEST_LIBRARIES})
+    target_link_libraries(${name} PRIVATE lamels_test_support ${TEST_LIBRARIES})
     add_test(NAME ${name} COMMAND ${name})
     set(home "${LAMELS_TEST_HOME}/${name}")
     set_tests_properties(${name} PROPERTIES

@@ -3,7 +3,9 @@
 #include "LamelsApp.h"
 #include "MainWindow.h"
 #include "PanelListViewModel.h"
+#include "RawConnection.h"
 #include "ResizableLamelView.h"
+#include "StoredRows.h"
 #include "TerminationSignalHandler.h"
 #include "UpdaterController.h"
 
@@ -18,31 +20,19 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <sqlite3.h>
-
 #include <csignal>
 #include <memory>
 
 namespace {
 
-// The text of every lamel, read through a connection of its own.
+// The text of every lamel, read through a connection of its own. Read-only: closing a
+// writable connection would fold a log the program left behind into the file.
 QStringList storedLamelTexts()
 {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                         QStringLiteral("/Database/db.sqlite");
-    QStringList texts;
-    sqlite3 *database = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &database, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(database, "SELECT text FROM lamel ORDER BY id", -1, &statement, nullptr);
-        while (statement && sqlite3_step(statement) == SQLITE_ROW)
-            texts.append(QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(database);
-    return texts;
+    RawConnection raw(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                          QStringLiteral("/Database/db.sqlite"),
+                      RawConnection::Access::readOnly);
+    return StoredRows::lamelTexts(raw);
 }
 
 QTextEdit *firstLamelEditor(MainWindow *window)

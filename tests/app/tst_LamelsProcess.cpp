@@ -1,5 +1,7 @@
 // Runs the built program as a user would: each test with its own data and runtime
 // directories, on the offscreen platform.
+#include "RawConnection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sqlite3.h>
-
 #include <csignal>
 #include <memory>
 
@@ -17,28 +17,16 @@ namespace {
 
 constexpr int startTimeout = 15000;
 
-// Every value of the first column of a query, read through a connection of its own.
-QStringList queryColumn(const QString &path, const char *sql)
+// Every row of a query as its columns joined by '|', read through a connection of its own;
+// what went wrong instead when the file cannot be read yet.
+QStringList queryLines(const QString &path, const QString &sql)
 {
-    QStringList values;
-    sqlite3 *database = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &database, SQLITE_OPEN_READWRITE,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(database);
-        return {QStringLiteral("cannot open")};
+    try {
+        RawConnection raw(path);
+        return raw.lines(sql);
+    } catch (const std::exception &error) {
+        return {QString::fromUtf8(error.what())};
     }
-    sqlite3_busy_timeout(database, 2000);
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            values.append(QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
-    } else {
-        values.append(QStringLiteral("cannot prepare: %1").arg(sqlite3_errmsg(database)));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(database);
-    return values;
 }
 
 } // namespace
@@ -126,7 +114,7 @@ bool tst_LamelsProcess::databaseIsReady() const
     // Opened only once it is in write-ahead-log mode (the log exists), where a reader never
     // stands in the writer's way: a reader of the bare new file would.
     return QFileInfo::exists(databasePath() + QStringLiteral("-wal")) &&
-           queryColumn(databasePath(), "SELECT count(*) FROM lamel") == QStringList{"1"};
+           queryLines(databasePath(), "SELECT count(*) FROM lamel") == QStringList{"1"};
 }
 
 void tst_LamelsProcess::firstStartCreatesTheDatabaseAndKeepsRunning()
@@ -136,10 +124,10 @@ void tst_LamelsProcess::firstStartCreatesTheDatabaseAndKeepsRunning()
     QTRY_VERIFY2_WITH_TIMEOUT(databaseIsReady(), first->readAllStandardError().constData(),
                               startTimeout);
 
-    QCOMPARE(queryColumn(databasePath(), "SELECT title FROM panel"), QStringList{"Untitiled"});
-    QCOMPARE(queryColumn(databasePath(),
-                         "SELECT quote(text) || ' ' || width || ' ' || background || ' ' || "
-                         "(panelId = (SELECT id FROM panel)) FROM lamel"),
+    QCOMPARE(queryLines(databasePath(), "SELECT title FROM panel"), QStringList{"Untitiled"});
+    QCOMPARE(queryLines(databasePath(),
+                        "SELECT quote(text) || ' ' || width || ' ' || background || ' ' || "
+                        "(panelId = (SELECT id FROM panel)) FROM lamel"),
              QStringList{"'' 300 16777215 1"});
     QTest::qWait(300);
     QCOMPARE(first->state(), QProcess::Running);
@@ -155,7 +143,7 @@ void tst_LamelsProcess::secondStartEndsAndLeavesOne()
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
-    QCOMPARE(queryColumn(databasePath(), "SELECT count(*) FROM panel"), QStringList{"1"});
+    QCOMPARE(queryLines(databasePath(), "SELECT count(*) FROM panel"), QStringList{"1"});
 }
 
 void tst_LamelsProcess::terminationSignalEndsCleanly_data()
@@ -179,8 +167,8 @@ void tst_LamelsProcess::terminationSignalEndsCleanly()
     // Everything is in the database file itself: the log was folded in and emptied.
     const QFileInfo log(databasePath() + QStringLiteral("-wal"));
     QVERIFY(!log.exists() || log.size() == 0);
-    QCOMPARE(queryColumn(databasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
-    QCOMPARE(queryColumn(databasePath(), "SELECT title FROM panel"), QStringList{"Untitiled"});
+    QCOMPARE(queryLines(databasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
+    QCOMPARE(queryLines(databasePath(), "SELECT title FROM panel"), QStringList{"Untitiled"});
 }
 
 void tst_LamelsProcess::crashedRunIsTakenOver()

@@ -1,10 +1,12 @@
 #include "LamelListViewModel.h"
 
-#include "DatabaseErrors.h"
 #include "FailingWrites.h"
-#include "RawConnection.h"
-#include "ScratchDatabase.h"
+#include "RecordIds.h"
+#include "RecordPrinting.h"
 #include "StoredRows.h"
+#include "TemporaryDatabase.h"
+#include "ThrownError.h"
+#include "WriteLock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -48,35 +50,31 @@ Lamel changed(Lamel lamel, const QString &text, double width, quint64 background
     return lamel;
 }
 
-QList<qint64> idsOf(const QList<Lamel> &lamels)
-{
-    QList<qint64> ids;
-    for (const Lamel &lamel : lamels)
-        ids.append(lamel.id.value_or(-1));
-    return ids;
-}
-
 // Two panels, the second with one lamel of its own that no test of the first may touch.
 struct Fixture
 {
     Fixture()
     {
-        StoredRows::insertPanel(raw, storedPanel(panelId));
-        StoredRows::insertPanel(raw, storedPanel(otherPanelId));
-        StoredRows::insertLamel(raw, lamelValue(1000, QStringLiteral("elsewhere"), otherPanelId));
+        StoredRows::insertPanel(database.raw(), storedPanel(panelId));
+        StoredRows::insertPanel(database.raw(), storedPanel(otherPanelId));
+        StoredRows::insertLamel(database.raw(),
+                                lamelValue(1000, QStringLiteral("elsewhere"), otherPanelId));
     }
 
     void seed(const QList<Lamel> &lamels)
     {
         for (const Lamel &lamel : lamels)
-            StoredRows::insertLamel(raw, lamel);
+            StoredRows::insertLamel(database.raw(), lamel);
     }
 
-    QList<Lamel> storedLamelsOfPanel() { return StoredRows::lamels(raw, panelId); }
-    QList<Lamel> storedLamelsOfOtherPanel() { return StoredRows::lamels(raw, otherPanelId); }
+    QList<Lamel> storedLamels() { return StoredRows::lamels(database.raw()); }
+    QList<Lamel> storedLamelsOfPanel() { return StoredRows::lamels(database.raw(), panelId); }
+    QList<Lamel> storedLamelsOfOtherPanel()
+    {
+        return StoredRows::lamels(database.raw(), otherPanelId);
+    }
 
-    ScratchDatabase database;
-    RawConnection raw{database.filePath()};
+    TemporaryDatabase database;
 };
 
 void checkIsFreshDefaultLamel(const Lamel &lamel)
@@ -106,13 +104,10 @@ private slots:
     void addLamelFailure_data();
     void addLamelFailure();
 
-    void updateLamel_data();
-    void updateLamel();
+    void updateOrDeleteLamel_data();
+    void updateOrDeleteLamel();
     void updateLamelFailure_data();
     void updateLamelFailure();
-
-    void deleteLamel_data();
-    void deleteLamel();
     void deleteLamelFailureKeepsTheRow();
 
     void receiversMayStartTheirOwnTransaction_data();
@@ -186,13 +181,10 @@ void tst_LamelListViewModel::constructionFailure_data()
     QTest::addColumn<int>("listed");
 
     using Way = FailingWrites::Way;
-    QTest::newRow("database locked by another connection")
-        << std::optional(Way::writeLockHeld) << panelId << QList<Lamel>{} << 0;
-    QTest::newRow("first lamel's insert fails")
-        << std::optional(Way::insertRefused) << panelId << QList<Lamel>{} << 0;
     // As for any add: the lamel was appended inside the transaction before the commit failed.
-    QTest::newRow("first lamel's commit fails")
-        << std::optional(Way::commitRefused) << panelId << QList<Lamel>{} << 1;
+    for (const Way way : FailingWrites::everyWay)
+        QTest::addRow("first lamel: %s", FailingWrites::describe(way))
+            << std::optional(way) << panelId << QList<Lamel>{} << int(way == Way::commitRefused);
     QTest::newRow("panel deleted elsewhere")
         << std::optional<Way>() << qint64(99) << QList<Lamel>{} << 0;
 
@@ -211,7 +203,7 @@ void tst_LamelListViewModel::constructionFailure()
 
     Fixture fixture;
     fixture.seed(seeded);
-    const QList<Lamel> storedBefore = StoredRows::lamels(fixture.raw);
+    const QList<Lamel> storedBefore = fixture.storedLamels();
     {
         std::optional<FailingWrites> failing;
         if (failure)
@@ -222,20 +214,20 @@ void tst_LamelListViewModel::constructionFailure()
         QCOMPARE(model.lamels().size(), listed);
     }
     // Nothing was lost and nothing half-made was left behind.
-    QCOMPARE(StoredRows::lamels(fixture.raw).size(), storedBefore.size());
+    QCOMPARE(fixture.storedLamels().size(), storedBefore.size());
 }
 
 void tst_LamelListViewModel::panelWithoutId()
 {
     Fixture fixture;
-    const qsizetype storedBefore = StoredRows::lamels(fixture.raw).size();
+    const qsizetype storedBefore = fixture.storedLamels().size();
 
     LamelListViewModel model(Panel(), fixture.database.handle());
     QVERIFY(model.lamels().isEmpty());
     QVERIFY(!model.loadError().isEmpty());
     QVERIFY_THROWS_EXCEPTION(std::exception, model.addLamel());
     QVERIFY(model.lamels().isEmpty());
-    QCOMPARE(StoredRows::lamels(fixture.raw).size(), storedBefore);
+    QCOMPARE(fixture.storedLamels().size(), storedBefore);
 }
 
 void tst_LamelListViewModel::addLamel()
@@ -262,10 +254,10 @@ void tst_LamelListViewModel::addLamelFailure_data()
     QTest::addColumn<FailingWrites::Way>("failure");
     QTest::addColumn<bool>("appended");
 
-    QTest::newRow("database locked by another connection")
-        << FailingWrites::Way::writeLockHeld << false;
-    QTest::newRow("insert fails") << FailingWrites::Way::insertRefused << false;
-    QTest::newRow("commit fails") << FailingWrites::Way::commitRefused << true;
+    // The lamel was appended inside the transaction before the commit failed.
+    for (const FailingWrites::Way way : FailingWrites::everyWay)
+        QTest::newRow(FailingWrites::describe(way))
+            << way << (way == FailingWrites::Way::commitRefused);
 }
 
 void tst_LamelListViewModel::addLamelFailure()
@@ -298,35 +290,60 @@ void tst_LamelListViewModel::addLamelFailure()
     QCOMPARE(fixture.storedLamelsOfPanel().size(), before.size() + 1);
 }
 
-void tst_LamelListViewModel::updateLamel_data()
+// One write of a lamel, given to a model whose list may differ from the rows.
+void tst_LamelListViewModel::updateOrDeleteLamel_data()
 {
+    QTest::addColumn<QString>("write");
     QTest::addColumn<QList<Lamel>>("stored");
     QTest::addColumn<QList<Lamel>>("listed");
     QTest::addColumn<Lamel>("given");
     QTest::addColumn<QList<Lamel>>("expectedList");
     QTest::addColumn<int>("notifications");
 
+    const QString update = QStringLiteral("updateLamel");
+    const QString remove = QStringLiteral("deleteLamel");
     const QList<Lamel> three{lamelValue(1), lamelValue(2), lamelValue(3)};
+    const Lamel duplicate = lamelValue(2, QStringLiteral("duplicate"));
+
     // Text, width and colour at once: a width changed only in the list goes out with the
     // next save of the lamel.
     const Lamel second = changed(lamelValue(2), QStringLiteral("new text"), 420.5, 0xABCDEF);
-
-    QTest::newRow("listed lamel") << three << three << second
-                                  << QList<Lamel>{lamelValue(1), second, lamelValue(3)} << 1;
-    QTest::newRow("equal value still notifies") << three << three << lamelValue(2) << three << 1;
-
+    QTest::newRow("update listed lamel") << update << three << three << second
+                                         << QList<Lamel>{lamelValue(1), second, lamelValue(3)} << 1;
+    QTest::newRow("update to an equal value still notifies")
+        << update << three << three << lamelValue(2) << three << 1;
     const Lamel unlisted = changed(lamelValue(9), QStringLiteral("saved elsewhere"), 300, 0);
-    QTest::newRow("unlisted lamel: list unchanged, row still rewritten")
-        << (three + QList<Lamel>{lamelValue(9)}) << three << unlisted << three << 0;
-
-    const Lamel duplicate = lamelValue(2, QStringLiteral("duplicate"));
-    QTest::newRow("duplicate ids: only the first is replaced")
-        << three << QList<Lamel>{lamelValue(1), lamelValue(2), duplicate} << second
+    QTest::newRow("update unlisted lamel: list unchanged, row still rewritten")
+        << update << (three + QList<Lamel>{lamelValue(9)}) << three << unlisted << three << 0;
+    QTest::newRow("update duplicate ids: only the first is replaced")
+        << update << three << QList<Lamel>{lamelValue(1), lamelValue(2), duplicate} << second
         << QList<Lamel>{lamelValue(1), second, duplicate} << 1;
+
+    QTest::newRow("delete listed lamel") << remove << three << three << lamelValue(2)
+                                         << QList<Lamel>{lamelValue(1), lamelValue(3)} << 1;
+    QTest::newRow("delete unlisted lamel: row still deleted")
+        << remove << (three + QList<Lamel>{lamelValue(9)}) << three << lamelValue(9) << three << 0;
+    QTest::newRow("delete from an empty list: row still deleted")
+        << remove << QList<Lamel>{lamelValue(1)} << QList<Lamel>{} << lamelValue(1)
+        << QList<Lamel>{} << 0;
+    QTest::newRow("deleted twice: nothing left to remove, no error")
+        << remove << QList<Lamel>{lamelValue(1)} << QList<Lamel>{lamelValue(1)} << lamelValue(2)
+        << QList<Lamel>{lamelValue(1)} << 0;
+    QTest::newRow("delete of a row already gone: removed from the list, no error")
+        << remove << QList<Lamel>{lamelValue(1)} << QList<Lamel>{lamelValue(1), lamelValue(2)}
+        << lamelValue(2) << QList<Lamel>{lamelValue(1)} << 1;
+    QTest::newRow("delete duplicate ids: only the first is removed")
+        << remove << three << QList<Lamel>{lamelValue(1), lamelValue(2), duplicate} << lamelValue(2)
+        << QList<Lamel>{lamelValue(1), duplicate} << 1;
+    const Lamel unsaved = lamelValue(std::nullopt);
+    QTest::newRow("delete lamel without id: removed from the list, no row touched")
+        << remove << three << QList<Lamel>{lamelValue(1), unsaved} << unsaved
+        << QList<Lamel>{lamelValue(1)} << 1;
 }
 
-void tst_LamelListViewModel::updateLamel()
+void tst_LamelListViewModel::updateOrDeleteLamel()
 {
+    QFETCH(QString, write);
     QFETCH(QList<Lamel>, stored);
     QFETCH(QList<Lamel>, listed);
     QFETCH(Lamel, given);
@@ -339,14 +356,24 @@ void tst_LamelListViewModel::updateLamel()
     model.setLamels(listed);
     QSignalSpy lamelsChanged(&model, &LamelListViewModel::lamelsChanged);
 
-    model.updateLamel(given);
+    const bool update = write == QLatin1String("updateLamel");
+    if (update)
+        model.updateLamel(given);
+    else
+        model.deleteLamel(given);
     QCOMPARE(model.lamels(), expectedList);
     QCOMPARE(lamelsChanged.size(), notifications);
 
+    // The given lamel's row is rewritten or gone; a lamel without an id touches no row.
     QList<Lamel> expectedRows = stored;
-    for (Lamel &row : expectedRows) {
-        if (row.id == given.id)
-            row = given;
+    if (update) {
+        for (Lamel &row : expectedRows) {
+            if (row.id == given.id)
+                row = given;
+        }
+    } else {
+        expectedRows.removeIf(
+            [&given](const Lamel &row) { return given.id && row.id == given.id; });
     }
     QCOMPARE(fixture.storedLamelsOfPanel(), expectedRows);
     QCOMPARE(fixture.storedLamelsOfOtherPanel().size(), 1);
@@ -390,88 +417,21 @@ void tst_LamelListViewModel::updateLamelFailure()
     LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
     model.setLamels(listed);
     if (rowDeletedElsewhere)
-        fixture.raw.execute("DELETE FROM lamel WHERE id = ?", {*given.id});
+        fixture.database.raw().execute("DELETE FROM lamel WHERE id = ?", {*given.id});
     const QList<Lamel> storedBefore = fixture.storedLamelsOfPanel();
 
-    std::optional<FailingWrites> failing;
+    std::optional<WriteLock> lock;
     if (writeLockHeld)
-        failing.emplace(fixture.database.filePath(), FailingWrites::Way::writeLockHeld,
-                        QStringLiteral("lamel"));
-    bool threw = false;
-    try {
-        model.updateLamel(given);
-    } catch (const RecordNotFound &error) {
-        threw = true;
-        QVERIFY2(recordNotFound, error.what());
-        QVERIFY2(QString::fromUtf8(error.what()).startsWith("Key not found in table lamel"),
-                 error.what());
-    } catch (const std::exception &error) {
-        threw = true;
-        QVERIFY2(!recordNotFound, error.what());
-    }
-    failing.reset();
-    QVERIFY(threw);
+        lock.emplace(fixture.database.filePath());
+    const QString error = thrownError([&] { model.updateLamel(given); });
+    lock.reset();
+    QVERIFY2(error.startsWith(recordNotFound ? "RecordNotFound: Key not found in table lamel"
+                                             : "other error: "),
+             qPrintable(error));
 
     // The list keeps what the user typed; the row keeps its old values.
     QCOMPARE(model.lamels(), expectedList);
     QCOMPARE(fixture.storedLamelsOfPanel(), storedBefore);
-}
-
-void tst_LamelListViewModel::deleteLamel_data()
-{
-    QTest::addColumn<QList<Lamel>>("stored");
-    QTest::addColumn<QList<Lamel>>("listed");
-    QTest::addColumn<Lamel>("given");
-    QTest::addColumn<QList<Lamel>>("expectedList");
-    QTest::addColumn<int>("notifications");
-
-    const QList<Lamel> three{lamelValue(1), lamelValue(2), lamelValue(3)};
-    QTest::newRow("listed lamel") << three << three << lamelValue(2)
-                                  << QList<Lamel>{lamelValue(1), lamelValue(3)} << 1;
-    QTest::newRow("unlisted lamel: row still deleted")
-        << (three + QList<Lamel>{lamelValue(9)}) << three << lamelValue(9) << three << 0;
-    QTest::newRow("empty list: row still deleted")
-        << QList<Lamel>{lamelValue(1)} << QList<Lamel>{} << lamelValue(1) << QList<Lamel>{} << 0;
-    QTest::newRow("deleted twice: nothing left to remove, no error")
-        << QList<Lamel>{lamelValue(1)} << QList<Lamel>{lamelValue(1)} << lamelValue(2)
-        << QList<Lamel>{lamelValue(1)} << 0;
-    QTest::newRow("row already gone: removed from the list, no error")
-        << QList<Lamel>{lamelValue(1)} << QList<Lamel>{lamelValue(1), lamelValue(2)}
-        << lamelValue(2) << QList<Lamel>{lamelValue(1)} << 1;
-
-    const Lamel duplicate = lamelValue(2, QStringLiteral("duplicate"));
-    QTest::newRow("duplicate ids: only the first is removed")
-        << three << QList<Lamel>{lamelValue(1), lamelValue(2), duplicate} << lamelValue(2)
-        << QList<Lamel>{lamelValue(1), duplicate} << 1;
-
-    const Lamel unsaved = lamelValue(std::nullopt);
-    QTest::newRow("lamel without id: removed from the list, no row touched")
-        << three << QList<Lamel>{lamelValue(1), unsaved} << unsaved << QList<Lamel>{lamelValue(1)}
-        << 1;
-}
-
-void tst_LamelListViewModel::deleteLamel()
-{
-    QFETCH(QList<Lamel>, stored);
-    QFETCH(QList<Lamel>, listed);
-    QFETCH(Lamel, given);
-    QFETCH(QList<Lamel>, expectedList);
-    QFETCH(int, notifications);
-
-    Fixture fixture;
-    fixture.seed(stored);
-    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
-    model.setLamels(listed);
-    QSignalSpy lamelsChanged(&model, &LamelListViewModel::lamelsChanged);
-
-    model.deleteLamel(given);
-    QCOMPARE(model.lamels(), expectedList);
-    QCOMPARE(lamelsChanged.size(), notifications);
-
-    QList<Lamel> expectedRows = stored;
-    expectedRows.removeIf([&given](const Lamel &row) { return given.id && row.id == given.id; });
-    QCOMPARE(fixture.storedLamelsOfPanel(), expectedRows);
-    QCOMPARE(fixture.storedLamelsOfOtherPanel().size(), 1);
 }
 
 void tst_LamelListViewModel::deleteLamelFailureKeepsTheRow()
@@ -480,8 +440,7 @@ void tst_LamelListViewModel::deleteLamelFailureKeepsTheRow()
     fixture.seed({lamelValue(1), lamelValue(2)});
     LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
     {
-        FailingWrites failing(fixture.database.filePath(), FailingWrites::Way::writeLockHeld,
-                              QStringLiteral("lamel"));
+        WriteLock lock(fixture.database.filePath());
         QVERIFY_THROWS_EXCEPTION(std::exception, model.deleteLamel(lamelValue(2)));
     }
     QCOMPARE(model.lamels(), QList<Lamel>{lamelValue(1)});

@@ -1,11 +1,13 @@
 #include "PanelListViewModel.h"
 
-#include "DatabaseErrors.h"
 #include "FailingWrites.h"
 #include "LamelListViewModel.h"
-#include "RawConnection.h"
-#include "ScratchDatabase.h"
+#include "RecordIds.h"
+#include "RecordPrinting.h"
 #include "StoredRows.h"
+#include "TemporaryDatabase.h"
+#include "ThrownError.h"
+#include "WriteLock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -32,14 +34,6 @@ Panel renamed(Panel panel, const QString &title)
     return panel;
 }
 
-QList<qint64> idsOf(const QList<Panel> &panels)
-{
-    QList<qint64> ids;
-    for (const Panel &panel : panels)
-        ids.append(panel.id.value_or(-1));
-    return ids;
-}
-
 // -1 for no selection.
 qint64 selectedId(const PanelListViewModel &model)
 {
@@ -52,25 +46,22 @@ struct Fixture
     void seed(const QList<Panel> &panels)
     {
         for (const Panel &panel : panels) {
-            StoredRows::insertPanel(raw, panel);
-            Lamel lamel(*panel.id);
-            lamel.text = panel.title;
-            StoredRows::insertLamel(raw, lamel);
+            StoredRows::insertPanel(database.raw(), panel);
+            StoredRows::insertLamels(database.raw(), *panel.id, {panel.title});
         }
     }
 
-    QList<Panel> storedPanels() { return StoredRows::panels(raw); }
+    QList<Panel> storedPanels() { return StoredRows::panels(database.raw()); }
     QList<qint64> panelIdsOfStoredLamels()
     {
         QList<qint64> ids;
-        for (const Lamel &lamel : StoredRows::lamels(raw))
+        for (const Lamel &lamel : StoredRows::lamels(database.raw()))
             ids.append(lamel.panelId);
         std::sort(ids.begin(), ids.end());
         return ids;
     }
 
-    ScratchDatabase database;
-    RawConnection raw{database.filePath()};
+    TemporaryDatabase database;
 };
 
 bool isRecent(const QDateTime &moment)
@@ -149,13 +140,10 @@ void tst_PanelListViewModel::constructionFailure_data()
     QTest::addColumn<int>("storedAfterwards");
 
     using Way = FailingWrites::Way;
-    QTest::newRow("database locked by another connection")
-        << std::optional(Way::writeLockHeld) << QString() << 0 << 0;
-    QTest::newRow("first panel's insert fails")
-        << std::optional(Way::insertRefused) << QString() << 0 << 0;
     // As for any add: the panel was appended inside the transaction before the commit failed.
-    QTest::newRow("first panel's commit fails")
-        << std::optional(Way::commitRefused) << QString() << 1 << 0;
+    for (const Way way : FailingWrites::everyWay)
+        QTest::addRow("first panel: %s", FailingWrites::describe(way))
+            << std::optional(way) << QString() << int(way == Way::commitRefused) << 0;
     QTest::newRow("undecodable panel row")
         << std::optional<Way>()
         << QStringLiteral("INSERT INTO panel (title, created) VALUES ('kept', 'not a date')") << 0
@@ -178,7 +166,7 @@ void tst_PanelListViewModel::constructionFailure()
 
     Fixture fixture;
     if (!setup.isEmpty())
-        fixture.raw.execute(setup);
+        fixture.database.raw().execute(setup);
     {
         std::optional<FailingWrites> failing;
         if (failure)
@@ -230,10 +218,10 @@ void tst_PanelListViewModel::addPanelFailure_data()
     QTest::addColumn<FailingWrites::Way>("failure");
     QTest::addColumn<bool>("appended");
 
-    QTest::newRow("database locked by another connection")
-        << FailingWrites::Way::writeLockHeld << false;
-    QTest::newRow("insert fails") << FailingWrites::Way::insertRefused << false;
-    QTest::newRow("commit fails") << FailingWrites::Way::commitRefused << true;
+    // The panel was appended inside the transaction before the commit failed.
+    for (const FailingWrites::Way way : FailingWrites::everyWay)
+        QTest::newRow(FailingWrites::describe(way))
+            << way << (way == FailingWrites::Way::commitRefused);
 }
 
 void tst_PanelListViewModel::addPanelFailure()
@@ -337,8 +325,7 @@ void tst_PanelListViewModel::deletePanelFailureKeepsTheRow()
     fixture.seed({panelValue(1), panelValue(2)});
     PanelListViewModel model(fixture.database.handle());
     {
-        FailingWrites failing(fixture.database.filePath(), FailingWrites::Way::writeLockHeld,
-                              QStringLiteral("panel"));
+        WriteLock lock(fixture.database.filePath());
         QVERIFY_THROWS_EXCEPTION(std::exception, model.deletePanel(panelValue(1)));
     }
     QCOMPARE(idsOf(model.panels()), QList<qint64>{2});
@@ -423,27 +410,17 @@ void tst_PanelListViewModel::updatePanelFailure()
     PanelListViewModel model(fixture.database.handle());
     const Panel given = renamed(panelValue(1), QStringLiteral("Renamed"));
     if (rowDeletedElsewhere)
-        fixture.raw.execute("DELETE FROM panel WHERE id = 1");
+        fixture.database.raw().execute("DELETE FROM panel WHERE id = 1");
     const QList<Panel> storedBefore = fixture.storedPanels();
 
-    std::optional<FailingWrites> failing;
+    std::optional<WriteLock> lock;
     if (!rowDeletedElsewhere)
-        failing.emplace(fixture.database.filePath(), FailingWrites::Way::writeLockHeld,
-                        QStringLiteral("panel"));
-    bool threw = false;
-    try {
-        model.updatePanel(given);
-    } catch (const RecordNotFound &error) {
-        threw = true;
-        QVERIFY2(recordNotFound, error.what());
-        QVERIFY2(QString::fromUtf8(error.what()).startsWith("Key not found in table panel: "),
-                 error.what());
-    } catch (const std::exception &error) {
-        threw = true;
-        QVERIFY2(!recordNotFound, error.what());
-    }
-    failing.reset();
-    QVERIFY(threw);
+        lock.emplace(fixture.database.filePath());
+    const QString error = thrownError([&] { model.updatePanel(given); });
+    lock.reset();
+    QVERIFY2(error.startsWith(recordNotFound ? "RecordNotFound: Key not found in table panel: "
+                                             : "other error: "),
+             qPrintable(error));
 
     // The list and the selection keep the new title; the row keeps the old one.
     QCOMPARE(model.panels(), (QList<Panel>{given, panelValue(2)}));

@@ -2,7 +2,7 @@
 #include "DatabaseConnection.h"
 #include "DatabaseMigrator.h"
 #include "RawConnection.h"
-#include "TestDatabase.h"
+#include "TemporaryDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,7 +100,7 @@ void TestAppDatabase::createsOwnerOnlyDirectories()
 
 void TestAppDatabase::tablesAndIndexes()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     RawConnection raw(test.filePath());
     // Automatic indexes of primary keys are SQLite's business; everything declared is ours.
     QStringList expected{
@@ -136,7 +136,7 @@ void TestAppDatabase::tableColumns()
 {
     QFETCH(QString, table);
     QFETCH(QStringList, columns);
-    TestDatabase test;
+    TemporaryDatabase test;
     RawConnection raw(test.filePath());
     QCOMPARE(
         raw.lines("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
@@ -146,7 +146,7 @@ void TestAppDatabase::tableColumns()
 
 void TestAppDatabase::tableKinds()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     RawConnection raw(test.filePath());
     // Neither temporary, strict nor without row id; both keep an AUTOINCREMENT sequence.
     QCOMPARE(raw.lines("SELECT schema, name, type, wr, strict FROM pragma_table_list"
@@ -161,7 +161,7 @@ void TestAppDatabase::tableKinds()
 
 void TestAppDatabase::foreignKeys()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     RawConnection raw(test.filePath());
     const QString query = "SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete, match"
                           " FROM pragma_foreign_key_list(?)";
@@ -173,7 +173,7 @@ void TestAppDatabase::foreignKeys()
 
 void TestAppDatabase::indexes()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     RawConnection raw(test.filePath());
     const QString query = "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?)";
     QCOMPARE(raw.lines(query, {"lamel"}), QStringList{"index_lamel_on_panelId|0|c|0"});
@@ -184,7 +184,7 @@ void TestAppDatabase::indexes()
 
 void TestAppDatabase::connectionSettings()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     {
         RawConnection raw(test.filePath());
         QCOMPARE(raw.value("PRAGMA journal_mode").toString(), QString("wal"));
@@ -202,7 +202,7 @@ void TestAppDatabase::connectionSettings()
 
 void TestAppDatabase::firstStartRecordsBothMigrations()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     RawConnection raw(test.filePath());
     QCOMPARE(raw.lines("SELECT identifier FROM \"" + bookkeeping + "\" ORDER BY rowid"),
              QStringList({"createPanel", "createLamel"}));

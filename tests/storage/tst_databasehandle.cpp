@@ -2,7 +2,8 @@
 #include "Panel.h"
 #include "RawConnection.h"
 #include "StoredRecord.h"
-#include "TestDatabase.h"
+#include "TemporaryDatabase.h"
+#include "WriteLock.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -10,6 +11,7 @@
 #include <SQLiteCpp/Exception.h>
 
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -69,7 +71,7 @@ private slots:
 
 void TestDatabaseHandle::commitReturnsTheBodysValue()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     const QString title = test.handle().write([](DatabaseConnection &connection) {
         insertPanel(connection, "returned");
         return std::get<QString>(connection.scalar("SELECT title FROM panel"));
@@ -80,7 +82,7 @@ void TestDatabaseHandle::commitReturnsTheBodysValue()
 
 void TestDatabaseHandle::voidBodyCommits()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     test.handle().write([](DatabaseConnection &connection) { insertPanel(connection); });
     QCOMPARE(panelCount(test.filePath()), 1);
 }
@@ -95,7 +97,7 @@ void TestDatabaseHandle::throwingBodyRollsBack_data()
 void TestDatabaseHandle::throwingBodyRollsBack()
 {
     QFETCH(bool, sqliteFailure);
-    TestDatabase test;
+    TemporaryDatabase test;
     test.handle().write([](DatabaseConnection &connection) { insertPanel(connection, "before"); });
 
     try {
@@ -124,9 +126,8 @@ void TestDatabaseHandle::throwingBodyRollsBack()
 
 void TestDatabaseHandle::lockedDatabaseFailsAtOnce()
 {
-    TestDatabase test;
-    RawConnection otherProcess(test.filePath());
-    otherProcess.execute("BEGIN IMMEDIATE");
+    TemporaryDatabase test;
+    std::optional<WriteLock> otherProcess(std::in_place, test.filePath());
 
     bool bodyRan = false;
     QElapsedTimer timer;
@@ -143,14 +144,14 @@ void TestDatabaseHandle::lockedDatabaseFailsAtOnce()
     QVERIFY2(timer.elapsed() < 2000, "the write waited for the lock");
     QVERIFY(!bodyRan);
 
-    otherProcess.execute("COMMIT");
+    otherProcess.reset();
     test.handle().write([](DatabaseConnection &connection) { insertPanel(connection); });
     QCOMPARE(panelCount(test.filePath()), 1);
 }
 
 void TestDatabaseHandle::nestedWriteThrowsInsteadOfDeadlocking()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     const DatabaseHandle handle = test.handle();
     bool nestedFailed = false;
     bool nestedBodyRan = false;
@@ -176,7 +177,7 @@ void TestDatabaseHandle::nestedWriteThrowsInsteadOfDeadlocking()
 
 void TestDatabaseHandle::readWorksBesideTheWriter()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     const DatabaseHandle handle = test.handle();
     const auto countPanels = [](DatabaseConnection &connection) {
         return std::get<qint64>(connection.scalar("SELECT count(*) FROM panel"));
@@ -203,7 +204,7 @@ void TestDatabaseHandle::readWorksBesideTheWriter()
 
 void TestDatabaseHandle::writesFromSeveralThreadsAreSerialized()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     const DatabaseHandle handle = test.handle();
     handle.write([](DatabaseConnection &connection) {
         connection.execute("CREATE TABLE counter (value INTEGER NOT NULL)");

@@ -3,7 +3,7 @@
 #include "RawConnection.h"
 #include "RecordPrinting.h"
 #include "StoredRecord.h"
-#include "TestDatabase.h"
+#include "TemporaryDatabase.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -155,7 +155,7 @@ void TestLamel::storedForm()
         created = created.toLocalTime();
         QCOMPARE(created.offsetFromUtc(), 5 * 3600 + 45 * 60); // the zone did change
     }
-    TestDatabase test;
+    TemporaryDatabase test;
     const qint64 panelId = insertedPanelID(test.handle());
     Lamel lamel(panelId);
     lamel.text = text;
@@ -178,7 +178,7 @@ void TestLamel::storedForm()
 
 void TestLamel::lamelOfAMissingPanelIsRefused()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     Lamel lamel(99);
     bool insertReturned = false;
     try {
@@ -198,7 +198,7 @@ void TestLamel::lamelOfAMissingPanelIsRefused()
 
 void TestLamel::missingCreatedIsRefused()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     Lamel lamel(insertedPanelID(test.handle()));
     lamel.created = QDateTime();
     QVERIFY_THROWS_EXCEPTION(std::exception,

@@ -2,9 +2,10 @@
 #include "Lamel.h"
 #include "Panel.h"
 #include "RawConnection.h"
+#include "RecordIds.h"
 #include "RecordPrinting.h"
 #include "StoredRecord.h"
-#include "TestDatabase.h"
+#include "TemporaryDatabase.h"
 
 #include <QtTest>
 
@@ -46,14 +47,6 @@ QList<Lamel> lamelsOf(const DatabaseHandle &handle, qint64 panelId)
     return handle.write([panelId](DatabaseConnection &connection) {
         return Panel::lamels().fetchAll(connection, panelId);
     });
-}
-
-QList<qint64> idsOf(const QList<Lamel> &lamels)
-{
-    QList<qint64> ids;
-    for (const Lamel &lamel : lamels)
-        ids.append(lamel.id.value_or(-1));
-    return ids;
 }
 } // namespace
 
@@ -115,7 +108,7 @@ void TestPanel::insertTakesTheNewRowIDAndIDsAreNeverReused()
 
 void TestPanel::storedForm()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     inserted(test.handle(), makePanel("Groceries"));
     RawConnection raw(test.filePath());
     QCOMPARE(
@@ -138,7 +131,7 @@ void TestPanel::titleIsKeptExactly_data()
 void TestPanel::titleIsKeptExactly()
 {
     QFETCH(QString, title);
-    TestDatabase test;
+    TemporaryDatabase test;
     const Panel panel = inserted(test.handle(), makePanel(title));
     RawConnection raw(test.filePath());
     QCOMPARE(raw.value("SELECT title FROM panel").toString(), title);
@@ -147,7 +140,7 @@ void TestPanel::titleIsKeptExactly()
 
 void TestPanel::isEditingIsNeverStored()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     Panel panel = makePanel("renaming");
     panel.isEditing = true;
     panel = inserted(test.handle(), panel);
@@ -163,7 +156,7 @@ void TestPanel::isEditingIsNeverStored()
 
 void TestPanel::readAllInCreationOrder()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     QList<Panel> panels;
     for (const QString title : {"b", "c", "a"})
         panels.append(inserted(test.handle(), makePanel(title, march5.addMSecs(panels.size()))));
@@ -219,7 +212,7 @@ void TestPanel::equalityAndHashing()
 
 void TestPanel::lamelsOfOnePanelInAscendingID()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     const Panel first = inserted(test.handle(), makePanel("first"));
     const Panel second = inserted(test.handle(), makePanel("second"));
     const Panel empty = inserted(test.handle(), makePanel("empty"));
@@ -237,7 +230,7 @@ void TestPanel::lamelsOfOnePanelInAscendingID()
 
 void TestPanel::deletingAPanelDeletesItsLamels()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     const Panel doomed = inserted(test.handle(), makePanel("doomed"));
     const Panel kept = inserted(test.handle(), makePanel("kept"));
     for (int index = 0; index < 2; ++index) {
@@ -256,7 +249,7 @@ void TestPanel::deletingAPanelDeletesItsLamels()
 
 void TestPanel::missingCreatedIsRefused()
 {
-    TestDatabase test;
+    TemporaryDatabase test;
     Panel panel = makePanel("no date", QDateTime());
     QVERIFY_THROWS_EXCEPTION(std::exception,
                              test.handle().write([&](DatabaseConnection &connection) {

@@ -3,7 +3,7 @@
 #include "Panel.h"
 #include "RawConnection.h"
 #include "StoredRecord.h"
-#include "TestDatabase.h"
+#include "TemporaryDatabase.h"
 
 #include <QtTest>
 
@@ -71,7 +71,7 @@ void TestRecordDecoding::unreadableRowFailsTheWholeRead()
     QFETCH(QString, column);
     QFETCH(QString, value);
 
-    TestDatabase test;
+    TemporaryDatabase test;
     test.handle().write([](DatabaseConnection &connection) {
         Panel first;
         insertRecord(connection, first);
@@ -121,7 +121,7 @@ void TestRecordDecoding::acceptedStoredForms()
     QFETCH(double, expectedWidth);
     QFETCH(quint64, expectedBackground);
 
-    TestDatabase test;
+    TemporaryDatabase test;
     {
         RawConnection raw(test.filePath());
         raw.execute("INSERT INTO panel (title, created) VALUES ('p', '2025-03-05 14:07:09.042');"

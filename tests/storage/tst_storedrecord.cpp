@@ -4,7 +4,7 @@
 #include "RawConnection.h"
 #include "RecordPrinting.h"
 #include "StoredRecord.h"
-#include "TestDatabase.h"
+#include "TemporaryDatabase.h"
 
 #include <QtTest>
 
@@ -36,7 +36,7 @@ struct Fixture
                raw.lines("SELECT * FROM lamel ORDER BY id");
     }
 
-    TestDatabase test;
+    TemporaryDatabase test;
     Panel first;
     Panel second;
     Lamel lamel{1};

@@ -3,7 +3,7 @@
 #include "ContentView.h"
 #include "PanelListItem.h"
 #include "PanelListViewModel.h"
-#include "TestDatabase.h"
+#include "TemporaryDatabase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +21,7 @@
 namespace ContentViewTesting {
 
 // A shown, active window; rows take the keyboard focus only in an active window.
-inline std::unique_ptr<ContentView> showContentView(const TestDatabase &database)
+inline std::unique_ptr<ContentView> showContentView(const TemporaryDatabase &database)
 {
     auto view = std::make_unique<ContentView>(database.handle());
     view->resize(900, 600);
@@ -62,6 +62,16 @@ inline QAction *menuItem(PanelListItem *row, const QString &text)
         return false;
     rename->trigger();
     return true;
+}
+
+// Chooses "Rename" in the row's menu; the row once its rename field holds the focus, null
+// when the rename did not start so.
+[[nodiscard]] inline PanelListItem *startRename(ContentView &view, qint64 panelId)
+{
+    if (!triggerRename(view, panelId))
+        return nullptr;
+    PanelListItem *row = view.rowForPanel(panelId);
+    return row->renameField()->hasFocus() ? row : nullptr;
 }
 
 // Types over the selected text of the rename field; an empty text is typed as a Backspace.

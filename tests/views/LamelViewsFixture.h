@@ -1,128 +1,71 @@
 #pragma once
 
-// Shared by the lamel view tests: a real database in a temporary directory, rows read back
-// through a raw SQLite connection of their own, and a log of every UPDATE of a lamel row
-// (kept by a trigger, so it counts the writes that really reached the file).
-
-#include "AppDatabase.h"
 #include "Lamel.h"
 #include "LamelListView.h"
 #include "LamelListViewModel.h"
 #include "Panel.h"
 #include "StoredRecord.h"
+#include "StoredRows.h"
+#include "TemporaryDatabase.h"
 
 #include <QApplication>
 #include <QList>
+#include <QSize>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
 
-struct StoredLamel
-{
-    QString text;
-    double width = 0;
-    quint64 background = 0;
-};
-
-// One raw connection to the file, not the application's.
-class RawDatabase
-{
-public:
-    explicit RawDatabase(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
-            SQLITE_OK)
-            qFatal("cannot open %s", qPrintable(path));
-        sqlite3_busy_timeout(m_db, 2000);
-    }
-    ~RawDatabase() { sqlite3_close_v2(m_db); }
-    Q_DISABLE_COPY_MOVE(RawDatabase)
-
-    void execute(const char *sql)
-    {
-        char *error = nullptr;
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(error);
-            sqlite3_free(error);
-            qFatal("%s: %s", sql, qPrintable(message));
-        }
-    }
-
-    std::optional<StoredLamel> lamel(qint64 id)
-    {
-        const auto rows = select("SELECT text, width, background FROM lamel WHERE id = ?", id);
-        return rows.isEmpty() ? std::nullopt : std::optional(rows.first());
-    }
-
-    // Every UPDATE of that lamel's row since the log was installed, oldest first.
-    QList<StoredLamel> updates(qint64 id)
-    {
-        return select("SELECT text, width, background FROM lamelUpdateLog WHERE lamelId = ? "
-                      "ORDER BY rowid",
-                      id);
-    }
-
-    qint64 lamelCount()
-    {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(m_db, "SELECT count(*) FROM lamel", -1, &statement, nullptr);
-        sqlite3_step(statement);
-        const qint64 count = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-        return count;
-    }
-
-private:
-    QList<StoredLamel> select(const char *sql, qint64 id)
-    {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            qFatal("%s: %s", sql, sqlite3_errmsg(m_db));
-        sqlite3_bind_int64(statement, 1, id);
-        QList<StoredLamel> rows;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            StoredLamel row;
-            row.text = QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-            row.width = sqlite3_column_double(statement, 1);
-            row.background = quint64(sqlite3_column_int64(statement, 2));
-            rows.append(row);
-        }
-        sqlite3_finalize(statement);
-        return rows;
-    }
-
-    sqlite3 *m_db = nullptr;
-};
-
+// Shared by the lamel view tests: a real database with one panel, the row of its lamels shown
+// in a window, and a log of every UPDATE of a lamel row (kept by a trigger, so it counts the
+// writes that really reached the file).
 class LamelViewsFixture
 {
 public:
     LamelViewsFixture()
-        : m_database(std::make_unique<AppDatabase>(m_directory.path())),
-          m_raw(AppDatabase::databaseFilePath(m_directory.path()))
     {
-        m_raw.execute("CREATE TABLE lamelUpdateLog(lamelId INTEGER, text TEXT, width REAL, "
-                      "background INTEGER);"
-                      "CREATE TRIGGER logLamelUpdate AFTER UPDATE ON lamel BEGIN "
-                      "INSERT INTO lamelUpdateLog VALUES (new.id, new.text, new.width, "
-                      "new.background); END;");
+        raw().execute(QStringLiteral(
+            "CREATE TABLE lamelUpdateLog(lamelId INTEGER, text TEXT, width REAL, "
+            "background INTEGER);"
+            "CREATE TRIGGER logLamelUpdate AFTER UPDATE ON lamel BEGIN "
+            "INSERT INTO lamelUpdateLog VALUES (new.id, new.text, new.width, new.background); "
+            "END;"));
         m_panel = dbWriter().write([](DatabaseConnection &connection) {
             Panel panel;
             insertRecord(connection, panel);
             return panel;
         });
     }
+    Q_DISABLE_COPY_MOVE(LamelViewsFixture)
 
-    const DatabaseHandle &dbWriter() const { return m_database->dbWriter; }
+    const DatabaseHandle &dbWriter() const { return m_database.handle(); }
     const Panel &panel() const { return m_panel; }
-    RawDatabase &raw() { return m_raw; }
-    QString databasePath() const { return AppDatabase::databaseFilePath(m_directory.path()); }
+    RawConnection &raw() { return m_database.raw(); }
+    QString databasePath() const { return m_database.filePath(); }
+
+    // The lamel's row as the file holds it now; none once it is deleted.
+    std::optional<Lamel> storedLamel(qint64 id) { return StoredRows::lamel(raw(), id); }
+    qsizetype storedLamelCount() { return StoredRows::lamels(raw()).size(); }
+
+    // Every UPDATE of that lamel's row since the fixture was made, oldest first: its text,
+    // width and background as each left them.
+    QList<Lamel> updates(qint64 id)
+    {
+        QList<Lamel> result;
+        for (const QVariantList &row :
+             raw().rows(QStringLiteral("SELECT text, width, background FROM lamelUpdateLog "
+                                       "WHERE lamelId = ? ORDER BY rowid"),
+                        {id})) {
+            Lamel update(*m_panel.id);
+            update.id = id;
+            update.text = row.at(0).toString();
+            update.width = row.at(1).toDouble();
+            update.background = row.at(2).toULongLong();
+            result.append(update);
+        }
+        return result;
+    }
 
     Lamel insertLamel(const QString &text = {}, double width = Lamel::defaultWidth,
                       quint64 background = Lamel::defaultBackground)
@@ -165,19 +108,6 @@ public:
     }
 
 private:
-    QTemporaryDir m_directory;
-    std::unique_ptr<AppDatabase> m_database;
-    RawDatabase m_raw;
+    TemporaryDatabase m_database;
     Panel m_panel;
-};
-
-// Holds the database's write lock from another connection, as another program might.
-class WriteLock
-{
-public:
-    explicit WriteLock(const QString &path) : m_raw(path) { m_raw.execute("BEGIN IMMEDIATE"); }
-    ~WriteLock() { m_raw.execute("ROLLBACK"); }
-
-private:
-    RawDatabase m_raw;
 };

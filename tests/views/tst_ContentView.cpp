@@ -6,7 +6,8 @@
 #include "PanelListItem.h"
 #include "PanelListViewModel.h"
 #include "ResizableLamelView.h"
-#include "TestDatabase.h"
+#include "StoredRows.h"
+#include "TemporaryDatabase.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -43,8 +44,8 @@ private slots:
 
 void tst_ContentView::sidebarStartsAt250AndStopsAt200()
 {
-    TestDatabase database;
-    database.addPanels({"Work"});
+    TemporaryDatabase database;
+    StoredRows::insertPanels(database.raw(), {"Work"});
     auto view = showContentView(database);
 
     QCOMPARE(view->sidebar()->width(), 250);
@@ -69,8 +70,8 @@ void tst_ContentView::sidebarStartsAt250AndStopsAt200()
 
 void tst_ContentView::sidebarCanBeHiddenAndShown()
 {
-    TestDatabase database;
-    database.addPanels({"Work"});
+    TemporaryDatabase database;
+    StoredRows::insertPanels(database.raw(), {"Work"});
     auto view = showContentView(database);
     QAction *toggle = view->sidebarToggleAction();
     QVERIFY(toggle->isCheckable());
@@ -91,8 +92,8 @@ void tst_ContentView::sidebarCanBeHiddenAndShown()
 
 void tst_ContentView::listMenuOffersNewPanel()
 {
-    TestDatabase database;
-    database.addPanels({"Work"});
+    TemporaryDatabase database;
+    StoredRows::insertPanels(database.raw(), {"Work"});
     auto view = showContentView(database);
 
     QStringList texts;
@@ -108,17 +109,17 @@ void tst_ContentView::listMenuOffersNewPanel()
 
 void tst_ContentView::newPanelAppendsSelectsAndShowsDefaultLamel()
 {
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
     auto view = showContentView(database);
     QPointer<LamelListView> firstDetail = view->detail();
 
     view->newPanelAction();
 
-    const QList<qint64> stored = database.panelIds();
+    const QList<qint64> stored = StoredRows::panelIds(database.raw());
     QCOMPARE(stored.size(), 3);
     const qint64 newId = stored.at(2);
-    QCOMPARE(database.panelTitles().at(2), QStringLiteral("Untitiled"));
+    QCOMPARE(StoredRows::panelTitles(database.raw()).at(2), QStringLiteral("Untitiled"));
     QCOMPARE(view->sidebarList()->count(), 3);
     QCOMPARE(view->rowForPanel(newId),
              qobject_cast<PanelListItem *>(
@@ -135,16 +136,16 @@ void tst_ContentView::newPanelAppendsSelectsAndShowsDefaultLamel()
     QCOMPARE(lamel.text, QString());
     QCOMPARE(lamel.width, 300.0);
     QCOMPARE(lamel.background, quint64(0xFFFFFF));
-    QCOMPARE(database.lamelCount(newId), 1);
+    QCOMPARE(StoredRows::lamels(database.raw(), newId).size(), 1);
     QCOMPARE(view->detail()->toolbarItems()->parentWidget()->window(),
              view->toolbarContent()->window());
 }
 
 void tst_ContentView::clickingAnotherPanelReadsItsLamelsAfresh()
 {
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Home"});
-    database.addLamel(ids.at(1), QStringLiteral("first"));
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
+    StoredRows::insertLamels(database.raw(), ids.at(1), {QStringLiteral("first")});
     auto view = showContentView(database);
     QPointer<LamelListView> workDetail = view->detail();
     QCOMPARE(workDetail->viewModel()->panel().id, ids.at(0));
@@ -154,7 +155,7 @@ void tst_ContentView::clickingAnotherPanelReadsItsLamelsAfresh()
     QCOMPARE(view->detail(), workDetail.data());
 
     // Rows added behind this window's back show up in a detail made afterwards.
-    database.addLamel(ids.at(1), QStringLiteral("second"));
+    StoredRows::insertLamels(database.raw(), ids.at(1), {QStringLiteral("second")});
     QVERIFY(clickRow(*view, ids.at(1)));
 
     QCOMPARE(view->viewModel()->selected(), listedPanel(*view, ids.at(1)));
@@ -185,8 +186,8 @@ void tst_ContentView::deletingSwitchesDetailOnlyWhenIdChanges()
     QFETCH(int, deletedIndex);
     QFETCH(bool, detailKept);
 
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"A", "B", "C"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"A", "B", "C"});
     auto view = showContentView(database);
     QVERIFY(clickRow(*view, ids.at(selectedIndex)));
     QPointer<LamelListView> detailBefore = view->detail();
@@ -213,9 +214,9 @@ void tst_ContentView::textTypedJustBeforeSwitchingIsStored()
 {
     QFETCH(QString, how);
 
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Home"});
-    database.addLamel(ids.at(0), QStringLiteral("draft"));
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
+    StoredRows::insertLamels(database.raw(), ids.at(0), {QStringLiteral("draft")});
     auto view = showContentView(database);
     const qint64 lamelId = *view->detail()->viewModel()->lamels().constFirst().id;
     ResizableLamelView *cell = view->detail()->cellForLamel(lamelId);
@@ -237,13 +238,13 @@ void tst_ContentView::textTypedJustBeforeSwitchingIsStored()
 
     // Stored at once, not a second later.
     QVERIFY(view->detail()->viewModel()->panel().id != ids.at(0));
-    QCOMPARE(database.lamelTexts(ids.at(0)), QStringList{"draft and more"});
+    QCOMPARE(StoredRows::lamelTexts(database.raw(), ids.at(0)), QStringList{"draft and more"});
 }
 
 void tst_ContentView::noSelectionShowsEmptyDetail()
 {
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
     auto view = showContentView(database);
 
     // Ctrl-click takes the selection away from the only selected row.
@@ -262,27 +263,27 @@ void tst_ContentView::noSelectionShowsEmptyDetail()
 
 void tst_ContentView::failedNewPanelIsReported()
 {
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work"});
     auto view = showContentView(database);
     QPointer<LamelListView> detailBefore = view->detail();
-    database.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON panel "
-                                    "BEGIN SELECT RAISE(ABORT, 'adding refused'); END"));
+    database.raw().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON panel "
+                                          "BEGIN SELECT RAISE(ABORT, 'adding refused'); END"));
 
     view->sidebarMenu()->actions().constFirst()->trigger();
 
     QVERIFY(view->errorBanner()->isVisible());
     QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("adding refused")),
              qPrintable(view->errorBanner()->message()));
-    QCOMPARE(database.panelIds(), ids);
+    QCOMPARE(StoredRows::panelIds(database.raw()), ids);
     QCOMPARE(view->sidebarList()->count(), 1);
     QCOMPARE(view->detail(), detailBefore.data());
 }
 
 void tst_ContentView::failedFirstLoadIsShown()
 {
-    TestDatabase database;
-    database.execute(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE panel"));
+    TemporaryDatabase database;
+    database.raw().execute(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE panel"));
     auto view = showContentView(database);
 
     QVERIFY(view->errorBanner()->isVisible());
@@ -310,8 +311,8 @@ void tst_ContentView::toolbarContentMayGoFirstOrLast()
 {
     QFETCH(bool, toolbarGoesFirst);
 
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
     auto view = showContentView(database);
     auto toolbar = std::make_unique<QWidget>();
     auto *toolbarLayout = new QHBoxLayout(toolbar.get());

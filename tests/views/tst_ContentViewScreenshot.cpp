@@ -7,7 +7,8 @@
 #include "LamelListView.h"
 #include "LamelListViewModel.h"
 #include "PanelListItem.h"
-#include "TestDatabase.h"
+#include "StoredRows.h"
+#include "TemporaryDatabase.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -28,11 +29,12 @@ private slots:
 
 void tst_ContentViewScreenshot::threePanelsOneRenaming()
 {
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Reading list", "Holidays"});
-    database.addLamel(ids.at(1), QStringLiteral("Novels\n- Middlemarch\n- The Leopard"));
-    database.addLamel(ids.at(1), QStringLiteral("Essays\n- Montaigne"));
-    database.addLamel(ids.at(1), QStringLiteral("Later"));
+    TemporaryDatabase database;
+    const QList<qint64> ids =
+        StoredRows::insertPanels(database.raw(), {"Work", "Reading list", "Holidays"});
+    StoredRows::insertLamels(database.raw(), ids.at(1),
+                             {QStringLiteral("Novels\n- Middlemarch\n- The Leopard"),
+                              QStringLiteral("Essays\n- Montaigne"), QStringLiteral("Later")});
 
     QMainWindow window;
     auto *content = new ContentView(database.handle());
@@ -45,9 +47,8 @@ void tst_ContentViewScreenshot::threePanelsOneRenaming()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    QVERIFY(triggerRename(*content, ids.at(1)));
-    PanelListItem *renaming = content->rowForPanel(ids.at(1));
-    QVERIFY(renaming->renameField()->hasFocus());
+    PanelListItem *renaming = startRename(*content, ids.at(1));
+    QVERIFY(renaming);
     QCOMPARE(content->detail()->viewModel()->panel().id, ids.at(1));
 
     const QImage image = window.grab().toImage();

@@ -4,6 +4,7 @@
 #include "LamelListView.h"
 #include "LamelListViewModel.h"
 #include "ResizableLamelView.h"
+#include "WriteLock.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,9 +91,9 @@ void tst_LamelListView::cellsKeepTheirStateAcrossListChanges()
     QVERIFY(unchanged());
     QCOMPARE(view->cellForLamel(*last.id)->shownLamel().background, quint64(0xFFE3E3));
 
-    QCOMPARE(fixture.raw().lamel(*middle.id)->text, QString());
+    QCOMPARE(fixture.storedLamel(*middle.id)->text, QString());
     view->flushPendingSaves();
-    QCOMPARE(fixture.raw().lamel(*middle.id)->text, QStringLiteral("pending"));
+    QCOMPARE(fixture.storedLamel(*middle.id)->text, QStringLiteral("pending"));
     QVERIFY(!cell->hasPendingSave());
 }
 
@@ -109,7 +110,7 @@ void tst_LamelListView::addButtonAppendsAndIgnoresFailure()
         QTest::mouseClick(view->addButton(), Qt::LeftButton);
     const QList<Lamel> &lamels = view->viewModel()->lamels();
     QCOMPARE(lamels.size(), 3);
-    QCOMPARE(fixture.raw().lamelCount(), 3);
+    QCOMPARE(fixture.storedLamelCount(), 3);
     for (int i = 0; i < 3; ++i) {
         QVERIFY(*lamels[i].id > *only.id);
         QCOMPARE(view->cellForLamel(*lamels[i].id)->x(), i * 310);

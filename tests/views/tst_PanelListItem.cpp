@@ -5,7 +5,8 @@
 #include "LamelListViewModel.h"
 #include "PanelListItem.h"
 #include "PanelListViewModel.h"
-#include "TestDatabase.h"
+#include "StoredRows.h"
+#include "TemporaryDatabase.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,11 +51,11 @@ void tst_PanelListItem::menuFollowsPanelCount()
     QFETCH(int, panelCount);
     QFETCH(QStringList, expected);
 
-    TestDatabase database;
+    TemporaryDatabase database;
     QStringList titles;
     for (int index = 0; index < panelCount; ++index)
         titles.append(QStringLiteral("Panel %1").arg(index + 1));
-    const QList<qint64> ids = database.addPanels(titles);
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), titles);
     auto view = showContentView(database);
 
     for (qint64 id : ids) {
@@ -69,8 +70,8 @@ void tst_PanelListItem::menuFollowsPanelCount()
 
 void tst_PanelListItem::renamingRowOffersNoMenu()
 {
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"First", "Second"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"First", "Second"});
     auto view = showContentView(database);
 
     QVERIFY(triggerRename(*view, ids.at(1)));
@@ -100,20 +101,19 @@ void tst_PanelListItem::returnCommitsTitleAsTyped()
 {
     QFETCH(QString, typed);
 
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
     auto view = showContentView(database);
     const qint64 id = ids.at(0);
     QPointer<LamelListView> detailBefore = view->detail();
     QVERIFY(detailBefore);
 
-    QVERIFY(triggerRename(*view, id));
-    PanelListItem *row = view->rowForPanel(id);
-    QVERIFY(row->renameField()->hasFocus());
+    PanelListItem *row = startRename(*view, id);
+    QVERIFY(row);
     typeOver(row->renameField(), typed);
     QTest::keyClick(row->renameField(), Qt::Key_Return);
 
-    QCOMPARE(database.panelTitles(), QStringList({typed, QStringLiteral("Home")}));
+    QCOMPARE(StoredRows::panelTitles(database.raw()), QStringList({typed, QStringLiteral("Home")}));
     QVERIFY(!row->isInRenameMode());
     QCOMPARE(row->titleLabel()->text(), typed);
     QCOMPARE(row->titleLabel()->textFormat(), Qt::PlainText);
@@ -148,14 +148,13 @@ void tst_PanelListItem::abandonedRenameStoresNothing()
 {
     QFETCH(QString, how);
 
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
     auto view = showContentView(database);
     const qint64 id = ids.at(0);
 
-    QVERIFY(triggerRename(*view, id));
-    PanelListItem *row = view->rowForPanel(id);
-    QVERIFY(row->renameField()->hasFocus());
+    PanelListItem *row = startRename(*view, id);
+    QVERIFY(row);
     typeOver(row->renameField(), QStringLiteral("Never stored"));
 
     if (how == QLatin1String("click"))
@@ -167,7 +166,7 @@ void tst_PanelListItem::abandonedRenameStoresNothing()
     QVERIFY(!row->editingTextField());
     QCOMPARE(row->titleLabel()->text(), QStringLiteral("Work"));
     QCOMPARE(listedPanel(*view, id)->title, QStringLiteral("Work"));
-    QCOMPARE(database.panelTitles(), QStringList({"Work", "Home"}));
+    QCOMPARE(StoredRows::panelTitles(database.raw()), QStringList({"Work", "Home"}));
     if (how == QLatin1String("click"))
         QCOMPARE(view->viewModel()->selected()->id, ids.at(1));
     else
@@ -181,17 +180,15 @@ void tst_PanelListItem::abandonedRenameStoresNothing()
 
 void tst_PanelListItem::renameOnUnselectedRowSelectsIt()
 {
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
     auto view = showContentView(database);
     QCOMPARE(view->viewModel()->selected()->id, ids.at(0));
     QPointer<LamelListView> firstDetail = view->detail();
 
-    QVERIFY(triggerRename(*view, ids.at(1)));
-
-    PanelListItem *row = view->rowForPanel(ids.at(1));
+    PanelListItem *row = startRename(*view, ids.at(1));
+    QVERIFY(row);
     QVERIFY(row->isInRenameMode());
-    QVERIFY(row->renameField()->hasFocus());
     QCOMPARE(row->renameField()->text(), QStringLiteral("Home"));
     QCOMPARE(view->viewModel()->selected(), listedPanel(*view, ids.at(1)));
     QVERIFY(view->sidebarList()->item(1)->isSelected());
@@ -202,13 +199,13 @@ void tst_PanelListItem::renameOnUnselectedRowSelectsIt()
 
 void tst_PanelListItem::newPanelRowOpensInRenameMode()
 {
-    TestDatabase database;
-    database.addPanels({"Work"});
+    TemporaryDatabase database;
+    StoredRows::insertPanels(database.raw(), {"Work"});
     auto view = showContentView(database);
 
     view->sidebarMenu()->actions().constFirst()->trigger();
 
-    const QList<qint64> stored = database.panelIds();
+    const QList<qint64> stored = StoredRows::panelIds(database.raw());
     QCOMPARE(stored.size(), 2);
     PanelListItem *row = view->rowForPanel(stored.at(1));
     QVERIFY(row);
@@ -219,7 +216,7 @@ void tst_PanelListItem::newPanelRowOpensInRenameMode()
 
     // Return without typing stores the same title and leaves the panel selected.
     QTest::keyClick(row->renameField(), Qt::Key_Return);
-    QCOMPARE(database.panelTitles(), QStringList({"Work", "Untitiled"}));
+    QCOMPARE(StoredRows::panelTitles(database.raw()), QStringList({"Work", "Untitiled"}));
     QVERIFY(!row->isInRenameMode());
     QCOMPARE(view->viewModel()->selected(), listedPanel(*view, stored.at(1)));
     QVERIFY(view->sidebarList()->item(1)->isSelected());
@@ -240,9 +237,10 @@ void tst_PanelListItem::deleteRemovesPanelAtOnce()
     QFETCH(int, selectedIndex);
     QFETCH(int, deletedIndex);
 
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"A", "B", "C"});
-    database.addLamel(ids.at(deletedIndex), QStringLiteral("goes with its panel"));
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"A", "B", "C"});
+    StoredRows::insertLamels(database.raw(), ids.at(deletedIndex),
+                             {QStringLiteral("goes with its panel")});
     auto view = showContentView(database);
     QVERIFY(clickRow(*view, ids.at(selectedIndex)));
 
@@ -253,8 +251,8 @@ void tst_PanelListItem::deleteRemovesPanelAtOnce()
 
     QList<qint64> remaining = ids;
     remaining.removeAt(deletedIndex);
-    QCOMPARE(database.panelIds(), remaining);
-    QCOMPARE(database.lamelCount(ids.at(deletedIndex)), 0);
+    QCOMPARE(StoredRows::panelIds(database.raw()), remaining);
+    QCOMPARE(StoredRows::lamels(database.raw(), ids.at(deletedIndex)).size(), 0);
     QVERIFY(!view->rowForPanel(ids.at(deletedIndex)));
     QCOMPARE(view->sidebarList()->count(), 2);
     QCOMPARE(view->viewModel()->selected()->id, remaining.at(0));
@@ -264,12 +262,12 @@ void tst_PanelListItem::deleteRemovesPanelAtOnce()
 
 void tst_PanelListItem::renameOfPanelDeletedElsewhereIsReported()
 {
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
     auto view = showContentView(database);
 
     // Another window deletes the panel; this window still lists it.
-    database.execute(QStringLiteral("DELETE FROM panel WHERE id = %1").arg(ids.at(1)));
+    database.raw().execute(QStringLiteral("DELETE FROM panel WHERE id = ?"), {ids.at(1)});
     QVERIFY(triggerRename(*view, ids.at(1)));
     PanelListItem *row = view->rowForPanel(ids.at(1));
     typeOver(row->renameField(), QStringLiteral("Renamed"));
@@ -278,7 +276,7 @@ void tst_PanelListItem::renameOfPanelDeletedElsewhereIsReported()
     QVERIFY(view->errorBanner()->isVisible());
     QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("Key not found")),
              qPrintable(view->errorBanner()->message()));
-    QCOMPARE(database.panelIds(), QList<qint64>{ids.at(0)});
+    QCOMPARE(StoredRows::panelIds(database.raw()), QList<qint64>{ids.at(0)});
 
     // The row stays usable.
     QVERIFY(!row->isInRenameMode());
@@ -288,11 +286,11 @@ void tst_PanelListItem::renameOfPanelDeletedElsewhereIsReported()
 
 void tst_PanelListItem::failedDeleteIsReported()
 {
-    TestDatabase database;
-    const QList<qint64> ids = database.addPanels({"Work", "Home"});
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
     auto view = showContentView(database);
-    database.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON panel "
-                                    "BEGIN SELECT RAISE(ABORT, 'deleting refused'); END"));
+    database.raw().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON panel "
+                                          "BEGIN SELECT RAISE(ABORT, 'deleting refused'); END"));
 
     QAction *deleteItem = menuItem(view->rowForPanel(ids.at(1)), QStringLiteral("Delete"));
     QVERIFY(deleteItem);
@@ -301,7 +299,7 @@ void tst_PanelListItem::failedDeleteIsReported()
     QVERIFY(view->errorBanner()->isVisible());
     QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("deleting refused")),
              qPrintable(view->errorBanner()->message()));
-    QCOMPARE(database.panelIds(), ids);
+    QCOMPARE(StoredRows::panelIds(database.raw()), ids);
     // The window keeps working.
     QVERIFY(triggerRename(*view, ids.at(0)));
     QVERIFY(view->rowForPanel(ids.at(0))->isInRenameMode());

@@ -8,6 +8,7 @@
 #include "LamelListViewModel.h"
 #include "ResizableLamelView.h"
 #include "ResizeHandle.h"
+#include "WriteLock.h"
 
 #include <QElapsedTimer>
 #include <QEnterEvent>
@@ -22,10 +23,10 @@
 
 namespace {
 
-QStringList storedTexts(const QList<StoredLamel> &updates)
+QStringList storedTexts(const QList<Lamel> &updates)
 {
     QStringList texts;
-    for (const StoredLamel &update : updates)
+    for (const Lamel &update : updates)
         texts.append(update.text);
     return texts;
 }
@@ -36,8 +37,10 @@ void focusEditor(ResizableLamelView *cell)
     QTRY_VERIFY(cell->textEditorFocused());
 }
 
+// Types keys at the end of the cell's text, its editor focused first as a click would.
 void type(ResizableLamelView *cell, const QString &keys)
 {
+    focusEditor(cell);
     cell->textEditor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(cell->textEditor(), keys);
 }
@@ -118,14 +121,13 @@ void tst_ResizableLamelView::typingIsStoredASecondAfterTheLastKey()
         sinceLastKey.start();
     }
     QTest::qWait(500);
-    QCOMPARE(storedTexts(fixture.raw().updates(*lamel.id)).size(), stored.size() - 1);
-    QTRY_COMPARE_WITH_TIMEOUT(storedTexts(fixture.raw().updates(*lamel.id)).size(), stored.size(),
-                              3000);
+    QCOMPARE(storedTexts(fixture.updates(*lamel.id)).size(), stored.size() - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(storedTexts(fixture.updates(*lamel.id)).size(), stored.size(), 3000);
     const qint64 elapsed = sinceLastKey.elapsed();
     QVERIFY2(elapsed >= 900 && elapsed < 3000, qPrintable(QString::number(elapsed)));
     QTest::qWait(300);
-    QCOMPARE(storedTexts(fixture.raw().updates(*lamel.id)), stored);
-    QCOMPARE(fixture.raw().lamel(*lamel.id)->text, keys);
+    QCOMPARE(storedTexts(fixture.updates(*lamel.id)), stored);
+    QCOMPARE(fixture.storedLamel(*lamel.id)->text, keys);
     QCOMPARE(cell->text(), keys);
 }
 
@@ -137,14 +139,14 @@ void tst_ResizableLamelView::shownTextIsWrittenBackOnce()
     auto view = fixture.showRow();
     QCOMPARE(view->cellForLamel(*withText.id)->textEditor()->toPlainText(), withText.text);
 
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.raw().updates(*withText.id).size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.updates(*withText.id).size(), 1, 3000);
     QTest::qWait(300);
-    const QList<StoredLamel> updates = fixture.raw().updates(*withText.id);
+    const QList<Lamel> updates = fixture.updates(*withText.id);
     QCOMPARE(updates.size(), 1);
     QCOMPARE(updates.first().text, withText.text);
     QCOMPARE(updates.first().width, 320.0);
     QCOMPARE(updates.first().background, quint64(0xC5F6FA));
-    QCOMPARE(fixture.raw().updates(*empty.id).size(), 0);
+    QCOMPARE(fixture.updates(*empty.id).size(), 0);
 }
 
 void tst_ResizableLamelView::editorLooksAndSpacing()
@@ -220,7 +222,6 @@ void tst_ResizableLamelView::swatchStoresColourAtOnceKeepingPendingText()
     const Lamel lamel = fixture.insertLamel();
     auto view = fixture.showRow();
     ResizableLamelView *cell = view->cellForLamel(*lamel.id);
-    focusEditor(cell);
 
     type(cell, QStringLiteral("waiting"));
     // A width changed in the list and not stored yet, as the handle leaves it mid-drag.
@@ -229,24 +230,24 @@ void tst_ResizableLamelView::swatchStoresColourAtOnceKeepingPendingText()
     view->viewModel()->replaceLamelInList(widened);
 
     QTest::mouseClick(cell->colorSwatches().at(4), Qt::LeftButton); // 0xD0EBFF
-    const QList<StoredLamel> atOnce = fixture.raw().updates(*lamel.id);
+    const QList<Lamel> atOnce = fixture.updates(*lamel.id);
     QCOMPARE(atOnce.size(), 1);
     QCOMPARE(atOnce.first().background, quint64(0xD0EBFF));
     QCOMPARE(atOnce.first().width, 410.0);
     QCOMPARE(atOnce.first().text, QString()); // the text as last stored
     QVERIFY(cell->hasPendingSave());
 
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.raw().updates(*lamel.id).size(), 2, 3000);
-    const auto stored = fixture.raw().lamel(*lamel.id);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.updates(*lamel.id).size(), 2, 3000);
+    const auto stored = fixture.storedLamel(*lamel.id);
     QCOMPARE(stored->text, QStringLiteral("waiting"));
     QCOMPARE(stored->background, quint64(0xD0EBFF));
     QCOMPARE(stored->width, 410.0);
 
     // The colour it already has is stored again, and white is 0xFFFFFF.
     QTest::mouseClick(cell->colorSwatches().at(4), Qt::LeftButton);
-    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 3);
+    QCOMPARE(fixture.updates(*lamel.id).size(), 3);
     QTest::mouseClick(cell->colorSwatches().at(0), Qt::LeftButton);
-    QCOMPARE(fixture.raw().lamel(*lamel.id)->background, quint64(0xFFFFFF));
+    QCOMPARE(fixture.storedLamel(*lamel.id)->background, quint64(0xFFFFFF));
 }
 
 void tst_ResizableLamelView::dragChangesWidthAndStoresItOnRelease()
@@ -262,23 +263,23 @@ void tst_ResizableLamelView::dragChangesWidthAndStoresItOnRelease()
     QCOMPARE(view->viewModel()->lamelWithId(lamel.id)->width, 250.0);
     QCOMPARE(cell->width(), 260);
     release(cell->resizeHandle());
-    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 1);
-    QCOMPARE(fixture.raw().lamel(*lamel.id)->width, 250.0);
+    QCOMPARE(fixture.updates(*lamel.id).size(), 1);
+    QCOMPARE(fixture.storedLamel(*lamel.id)->width, 250.0);
 
     drag(cell->resizeHandle(), {40, 90});
     QCOMPARE(view->viewModel()->lamelWithId(lamel.id)->width, 340.0);
     QCOMPARE(cell->width(), 350);
     QCOMPARE(next->x(), 350);
-    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 1); // nothing while dragging
+    QCOMPARE(fixture.updates(*lamel.id).size(), 1); // nothing while dragging
     release(cell->resizeHandle());
-    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 2);
-    QCOMPARE(fixture.raw().lamel(*lamel.id)->width, 340.0);
-    QCOMPARE(fixture.raw().updates(*neighbour.id).size(), 0);
+    QCOMPARE(fixture.updates(*lamel.id).size(), 2);
+    QCOMPARE(fixture.storedLamel(*lamel.id)->width, 340.0);
+    QCOMPARE(fixture.updates(*neighbour.id).size(), 0);
 
     // A press and release without moving stores nothing.
     drag(cell->resizeHandle(), {});
     release(cell->resizeHandle());
-    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 2);
+    QCOMPARE(fixture.updates(*lamel.id).size(), 2);
 }
 
 void tst_ResizableLamelView::confirmedDeleteRemovesCellAndRow()
@@ -288,7 +289,6 @@ void tst_ResizableLamelView::confirmedDeleteRemovesCellAndRow()
     const Lamel kept = fixture.insertLamel();
     auto view = fixture.showRow();
     ResizableLamelView *keptCell = view->cellForLamel(*kept.id);
-    focusEditor(keptCell);
     type(keptCell, QStringLiteral("still typing"));
 
     QPointer<ResizableLamelView> cell = view->cellForLamel(*doomed.id);
@@ -303,8 +303,8 @@ void tst_ResizableLamelView::confirmedDeleteRemovesCellAndRow()
             cell->trashButton()->mapToGlobal(QPoint(0, cell->trashButton()->height())).y());
 
     QTest::mouseClick(confirm, Qt::LeftButton);
-    QVERIFY(!fixture.raw().lamel(*doomed.id));
-    QCOMPARE(fixture.raw().lamelCount(), 1);
+    QVERIFY(!fixture.storedLamel(*doomed.id));
+    QCOMPARE(fixture.storedLamelCount(), 1);
     QVERIFY(!view->cellForLamel(*doomed.id));
     QTRY_VERIFY(!cell);
 
@@ -312,7 +312,7 @@ void tst_ResizableLamelView::confirmedDeleteRemovesCellAndRow()
     QCOMPARE(view->cellForLamel(*kept.id), keptCell);
     QCOMPARE(keptCell->x(), 0);
     QCOMPARE(keptCell->textEditor()->toPlainText(), QStringLiteral("still typing"));
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.raw().lamel(*kept.id)->text, QStringLiteral("still typing"),
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.storedLamel(*kept.id)->text, QStringLiteral("still typing"),
                               3000);
 }
 
@@ -328,8 +328,8 @@ void tst_ResizableLamelView::dismissedPopoverDeletesNothing()
     QVERIFY(cell->showDeleteConfirmation());
     QTest::keyClick(cell->deletePopover(), Qt::Key_Escape);
     QTRY_VERIFY(!cell->showDeleteConfirmation());
-    QCOMPARE(fixture.raw().lamelCount(), 1);
-    QCOMPARE(fixture.raw().updates(*lamel.id).size(), 0);
+    QCOMPARE(fixture.storedLamelCount(), 1);
+    QCOMPARE(fixture.updates(*lamel.id).size(), 0);
     QCOMPARE(view->cellForLamel(*lamel.id), cell);
     QVERIFY(cell->textEditorFocused());
 
@@ -338,7 +338,7 @@ void tst_ResizableLamelView::dismissedPopoverDeletesNothing()
     QVERIFY(cell->showDeleteConfirmation());
     cell->deletePopover()->close();
     QTRY_VERIFY(!cell->showDeleteConfirmation());
-    QCOMPARE(fixture.raw().lamelCount(), 1);
+    QCOMPARE(fixture.storedLamelCount(), 1);
 }
 
 void tst_ResizableLamelView::pendingSaveForDeletedLamelWritesNothing()
@@ -348,14 +348,13 @@ void tst_ResizableLamelView::pendingSaveForDeletedLamelWritesNothing()
     const Lamel second = fixture.insertLamel(QString(), 300, 0xF3D9FA);
     auto view = fixture.showRow();
     ResizableLamelView *cell = view->cellForLamel(*first.id);
-    focusEditor(cell);
     type(cell, QStringLiteral("never stored"));
 
     cell->askDelete();
     cell->confirmDelete();
     QTest::qWait(1400);
-    QCOMPARE(fixture.raw().updates(*first.id).size(), 0);
-    QCOMPARE(fixture.raw().updates(*second.id).size(), 0);
+    QCOMPARE(fixture.updates(*first.id).size(), 0);
+    QCOMPARE(fixture.updates(*second.id).size(), 0);
     QCOMPARE(view->viewModel()->lamels().size(), 1);
     QCOMPARE(view->viewModel()->lamels().first().text, QString());
 }
@@ -366,15 +365,13 @@ void tst_ResizableLamelView::pendingSaveIsFlushedWhenTheViewGoes()
     const Lamel first = fixture.insertLamel();
     const Lamel second = fixture.insertLamel();
     auto view = fixture.showRow();
-    focusEditor(view->cellForLamel(*first.id));
     type(view->cellForLamel(*first.id), QStringLiteral("typed just now"));
-    focusEditor(view->cellForLamel(*second.id));
     type(view->cellForLamel(*second.id), QStringLiteral("and here"));
 
     view.reset();
-    QCOMPARE(fixture.raw().lamel(*first.id)->text, QStringLiteral("typed just now"));
-    QCOMPARE(fixture.raw().lamel(*second.id)->text, QStringLiteral("and here"));
-    QCOMPARE(fixture.raw().updates(*first.id).size(), 1);
+    QCOMPARE(fixture.storedLamel(*first.id)->text, QStringLiteral("typed just now"));
+    QCOMPARE(fixture.storedLamel(*second.id)->text, QStringLiteral("and here"));
+    QCOMPARE(fixture.updates(*first.id).size(), 1);
 }
 
 void tst_ResizableLamelView::failuresAreShownAndTextStays_data()
@@ -426,19 +423,17 @@ void tst_ResizableLamelView::failuresAreShownAndTextStays()
     if (action != QLatin1String("delete")) {
         QCOMPARE(cell->textEditor()->toPlainText(), QStringLiteral("typed"));
         type(cell, QStringLiteral("!"));
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.raw().lamel(*lamel.id)->text, QStringLiteral("typed!"),
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.storedLamel(*lamel.id)->text, QStringLiteral("typed!"),
                                   3000);
     } else {
         // The lamel has left this window's list; its row stays until it can be deleted.
-        QVERIFY(fixture.raw().lamel(*lamel.id));
+        QVERIFY(fixture.storedLamel(*lamel.id));
         QVERIFY(view->cellForLamel(*other.id));
     }
 
     // A save for a row deleted elsewhere is reported too.
     ResizableLamelView *otherCell = view->cellForLamel(*other.id);
-    fixture.raw().execute(
-        qPrintable(QStringLiteral("DELETE FROM lamel WHERE id = %1").arg(*other.id)));
-    focusEditor(otherCell);
+    fixture.raw().execute(QStringLiteral("DELETE FROM lamel WHERE id = ?"), {*other.id});
     type(otherCell, QStringLiteral("orphan"));
     otherCell->flushPendingSave();
     QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("Key not found")),
