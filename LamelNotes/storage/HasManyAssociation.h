@@ -6,10 +6,9 @@
 #include <QString>
 
 // A one-to-many relation from a parent table to the child records that reference it. The
-// joining column is the child table's foreign key to the parent, read from the schema.
-template<typename Child> // a StoredRecord; unconstrained so that it can be named before Child is
-                         // complete
-                         class HasManyAssociation
+// joining column is the child table's foreign key to the parent, read from the schema. Child
+// is a StoredRecord, left unconstrained so that it can be named before Child is complete.
+template<typename Child> class HasManyAssociation
 {
 public:
     explicit HasManyAssociation(const char *parentTableName) : m_parentTableName(parentTableName) {}

@@ -9,8 +9,9 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent), m_label(new QLabel(
 {
     setObjectName(QStringLiteral("errorBanner"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#errorBanner { background: #fdecea; border-bottom: 1px solid #f5c2c0; }"
-                                 "#errorBanner QLabel { color: #611a15; }"));
+    setStyleSheet(
+        QStringLiteral("#errorBanner { background: #fdecea; border-bottom: 1px solid #f5c2c0; }"
+                       "#errorBanner QLabel { color: #611a15; }"));
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
