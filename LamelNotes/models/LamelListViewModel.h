@@ -31,7 +31,6 @@ public:
     std::optional<Lamel> lamelWithId(std::optional<qint64> id) const;
 
     const Panel &panel() const { return m_panel; }
-    const DatabaseHandle &dbWriter() const { return m_dbWriter; }
 
     // Why loading the lamels failed when the model was made; empty when it did not.
     QString loadError() const { return m_loadError; }

@@ -1,7 +1,6 @@
 #include "StoredDate.h"
 
 #include <QDate>
-#include <QTime>
 
 // Written and read by hand, from and to milliseconds since the epoch: the stored form never
 // depends on locale, calendar or zone, and reading a thousand rows or writing one on every

@@ -14,7 +14,6 @@ public:
 
     explicit ColorSwatch(const QColor &color, QWidget *parent = nullptr);
 
-    QColor color() const { return m_color; }
     QSize sizeHint() const override;
 
 signals:

@@ -28,11 +28,6 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent), m_label(new QLabel(
     hide();
 }
 
-void ErrorBanner::showError(const QString &whatFailed, const std::exception &error)
-{
-    showMessage(tr("%1: %2").arg(whatFailed, QString::fromUtf8(error.what())));
-}
-
 void ErrorBanner::showMessage(const QString &message)
 {
     m_label->setText(message);

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <exception>
-
 class QLabel;
 
 // A quiet strip that tells the user what failed, without a modal dialog. It shows the
@@ -15,8 +13,6 @@ class ErrorBanner : public QWidget
 public:
     explicit ErrorBanner(QWidget *parent = nullptr);
 
-    // "<what failed>: <the error's description>"
-    void showError(const QString &whatFailed, const std::exception &error);
     void showMessage(const QString &message);
     QString message() const;
 

@@ -18,8 +18,6 @@ public:
     HoverCursor(QWidget *widget, Qt::CursorShape shape);
     ~HoverCursor() override;
 
-    bool isHovering() const { return m_hovering; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

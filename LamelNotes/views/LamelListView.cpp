@@ -5,7 +5,6 @@
 #include "ResizableLamelView.h"
 #include "ToolIcons.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,11 +101,6 @@ void LamelListView::setTitle(const QString &title)
     m_titleLabel->setText(title);
     m_titleLabel->adjustSize();
     m_titleLabel->updateGeometry();
-}
-
-QString LamelListView::title() const
-{
-    return m_titleLabel->text();
 }
 
 void LamelListView::flushPendingSaves()

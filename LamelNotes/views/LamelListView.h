@@ -31,7 +31,6 @@ public:
 
     // The selected panel's title, shown verbatim in the toolbar items.
     void setTitle(const QString &title);
-    QString title() const;
     // Title label, flexible space, add button. Owned by this view and deleted with it, also
     // after being placed (reparented) into a window toolbar.
     QWidget *toolbarItems() const { return m_toolbarItems; }

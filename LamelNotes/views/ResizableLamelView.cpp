@@ -16,7 +16,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>

@@ -136,7 +136,7 @@ void tst_LamelListView::toolbarItemsShowTheTitleWholeAndGoWithTheView()
 
     view->setTitle(QStringLiteral("<b>not bold</b>"));
     QCOMPARE(title->textFormat(), Qt::PlainText);
-    QCOMPARE(view->title(), QStringLiteral("<b>not bold</b>"));
+    QCOMPARE(title->text(), QStringLiteral("<b>not bold</b>"));
     view->setTitle(QString());
     QCOMPARE(title->text(), QString());
 
