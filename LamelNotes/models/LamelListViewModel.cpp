@@ -7,18 +7,6 @@
 #include <exception>
 #include <utility>
 
-namespace {
-// The first lamel from the front with that id; two absent ids match.
-qsizetype indexOfLamel(const QList<Lamel> &lamels, const std::optional<qint64> &id)
-{
-    for (qsizetype index = 0; index < lamels.size(); ++index) {
-        if (lamels.at(index).id == id)
-            return index;
-    }
-    return -1;
-}
-} // namespace
-
 LamelListViewModel::LamelListViewModel(const Panel &panel, QObject *parent)
     : LamelListViewModel(panel, AppDatabase::shared().dbWriter, parent)
 {
@@ -58,7 +46,7 @@ void LamelListViewModel::setLamels(QList<Lamel> lamels)
 
 bool LamelListViewModel::replaceLamelInList(const Lamel &lamel)
 {
-    const qsizetype index = indexOfLamel(m_lamels, lamel.id);
+    const qsizetype index = indexOfRecord(m_lamels, lamel.id);
     if (index < 0)
         return false;
     m_lamels[index] = lamel;
@@ -68,7 +56,7 @@ bool LamelListViewModel::replaceLamelInList(const Lamel &lamel)
 
 std::optional<Lamel> LamelListViewModel::lamelWithId(std::optional<qint64> id) const
 {
-    const qsizetype index = indexOfLamel(m_lamels, id);
+    const qsizetype index = indexOfRecord(m_lamels, id);
     if (index < 0)
         return std::nullopt;
     return m_lamels.at(index);
@@ -119,7 +107,7 @@ void LamelListViewModel::updateLamel(const Lamel &lamel)
 void LamelListViewModel::deleteLamel(const Lamel &lamel)
 {
     const Lamel deleted = lamel;
-    const qsizetype index = indexOfLamel(m_lamels, deleted.id);
+    const qsizetype index = indexOfRecord(m_lamels, deleted.id);
     if (index >= 0) {
         m_lamels.removeAt(index);
         emit lamelsChanged();

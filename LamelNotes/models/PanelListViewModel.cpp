@@ -6,18 +6,6 @@
 #include <exception>
 #include <utility>
 
-namespace {
-// The first panel from the front with that id; two absent ids match.
-qsizetype indexOfPanel(const QList<Panel> &panels, const std::optional<qint64> &id)
-{
-    for (qsizetype index = 0; index < panels.size(); ++index) {
-        if (panels.at(index).id == id)
-            return index;
-    }
-    return -1;
-}
-} // namespace
-
 PanelListViewModel::PanelListViewModel(QObject *parent)
     : PanelListViewModel(AppDatabase::shared().dbWriter, parent)
 {
@@ -53,7 +41,7 @@ void PanelListViewModel::setPanels(QList<Panel> panels)
 
 bool PanelListViewModel::replacePanelInList(const Panel &panel)
 {
-    const qsizetype index = indexOfPanel(m_panels, panel.id);
+    const qsizetype index = indexOfRecord(m_panels, panel.id);
     if (index < 0)
         return false;
     m_panels[index] = panel;
@@ -63,7 +51,7 @@ bool PanelListViewModel::replacePanelInList(const Panel &panel)
 
 std::optional<Panel> PanelListViewModel::panelWithId(std::optional<qint64> id) const
 {
-    const qsizetype index = indexOfPanel(m_panels, id);
+    const qsizetype index = indexOfRecord(m_panels, id);
     if (index < 0)
         return std::nullopt;
     return m_panels.at(index);
@@ -111,7 +99,7 @@ void PanelListViewModel::deletePanel(const Panel &panel)
 {
     // A copy: the argument may be an element of the list that is about to go.
     const Panel deleted = panel;
-    const qsizetype index = indexOfPanel(m_panels, deleted.id);
+    const qsizetype index = indexOfRecord(m_panels, deleted.id);
     if (index >= 0) {
         m_panels.removeAt(index);
         emit panelsChanged();
@@ -123,7 +111,7 @@ void PanelListViewModel::deletePanel(const Panel &panel)
 void PanelListViewModel::updatePanel(const Panel &panel)
 {
     const Panel updated = panel;
-    const qsizetype index = indexOfPanel(m_panels, updated.id);
+    const qsizetype index = indexOfRecord(m_panels, updated.id);
     if (index >= 0) {
         m_panels[index] = updated;
         emit panelsChanged();

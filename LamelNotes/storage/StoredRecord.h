@@ -32,6 +32,18 @@ concept StoredRecord = requires(const Record &record, Record &mutableRecord, con
     mutableRecord.adoptInsertedRowID(rowID);
 };
 
+// Where the record with that id stands in a list: the first from the front, two absent ids
+// matching (records are the same entry when their ids are equal); -1 when none has it.
+template<StoredRecord Record>
+qsizetype indexOfRecord(const QList<Record> &records, const std::optional<qint64> &id)
+{
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        if (records.at(index).id == id)
+            return index;
+    }
+    return -1;
+}
+
 std::string selectAllStatement(const char *tableName);
 std::string selectWhereStatement(const char *tableName, const QString &column);
 
