@@ -106,11 +106,10 @@ void PanelListItem::commitRename()
     const QString typed = m_renameField->text();
     changePanel([](Panel &panel) { panel.isEditing = false; });
     changePanel([&typed](Panel &panel) { panel.title = typed; });
-    if (const auto current = panel())
-        m_viewModel->setSelected(*current);
     const auto current = panel();
     if (!current)
         return;
+    m_viewModel->setSelected(*current);
     try {
         m_viewModel->updatePanel(*current);
     } catch (const std::exception &error) {
