@@ -116,16 +116,9 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
 
 ContentView::~ContentView()
 {
-    // Pending text goes out while its model exists; the rows go while the panel model
-    // they write into still exists.
-    if (m_detail) {
-        try {
-            m_detail->flushPendingSaves();
-        } catch (const std::exception &) {
-            // Nobody is left to tell.
-        }
-        delete m_detail;
-    }
+    // The detail stores its pending text as it goes; the rows go while the panel model they
+    // write into still exists.
+    delete m_detail;
     delete m_toolbarContent;
     delete m_splitter;
 }
@@ -351,14 +344,16 @@ void ContentView::discardDetail()
     m_detail = nullptr;
     m_detailPanelId.reset();
 
-    // Text typed a moment ago is stored before its model goes.
-    try {
-        oldDetail->flushPendingSaves();
-    } catch (const std::exception &error) {
-        // A deleted panel's lamels went with it; there is nothing left to save them to.
-        if (oldPanelId && m_viewModel->panelWithId(*oldPanelId))
-            showFailure(tr("Could not save the text"), QString::fromUtf8(error.what()));
-    }
+    // Text typed a moment ago is stored before its model goes. What cannot be stored is told
+    // here: the old detail's banner goes with it. A deleted panel's lamels went with it, so
+    // there is nothing left to store them in, nor anything to tell.
+    const QMetaObject::Connection failures = connect(
+        oldDetail, &LamelListView::actionFailed, this, [this, oldPanelId](const QString &message) {
+            if (oldPanelId && m_viewModel->panelWithId(*oldPanelId))
+                m_errorBanner->showMessage(message);
+        });
+    oldDetail->flushPendingSaves();
+    disconnect(failures);
 
     if (m_detailToolbarItems) {
         if (m_toolbarContent)

@@ -218,6 +218,7 @@ ResizableLamelView *LamelListView::buildCell(int index)
     const Lamel &lamel = m_viewModel->lamels()[index];
     auto *cell = new ResizableLamelView(lamel, m_viewModel, m_row);
     connect(cell, &ResizableLamelView::actionFailed, this, [this](const QString &message) {
+        emit actionFailed(message);
         if (m_closing)
             qWarning().noquote() << message;
         else

@@ -47,6 +47,11 @@ public:
     ErrorBanner *errorBanner() const { return m_errorBanner; }
     QToolButton *addButton() const { return m_addButton; }
 
+signals:
+    // A cell's save, recolour, resize or delete could not be stored; message says what and
+    // why. The view's own banner shows it too, while the view is there to be seen.
+    void actionFailed(const QString &message);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -8,6 +8,7 @@
 #include "ResizableLamelView.h"
 #include "StoredRows.h"
 #include "TemporaryDatabase.h"
+#include "WriteLock.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -35,6 +36,8 @@ private slots:
     void deletingSwitchesDetailOnlyWhenIdChanges();
     void textTypedJustBeforeSwitchingIsStored_data();
     void textTypedJustBeforeSwitchingIsStored();
+    void textThatCannotBeStoredOnSwitchingIsReported_data();
+    void textThatCannotBeStoredOnSwitchingIsReported();
     void noSelectionShowsEmptyDetail();
     void failedNewPanelIsReported();
     void failedFirstLoadIsShown();
@@ -239,6 +242,50 @@ void tst_ContentView::textTypedJustBeforeSwitchingIsStored()
     // Stored at once, not a second later.
     QVERIFY(view->detail()->viewModel()->panel().id != ids.at(0));
     QCOMPARE(StoredRows::lamelTexts(database.raw(), ids.at(0)), QStringList{"draft and more"});
+}
+
+void tst_ContentView::textThatCannotBeStoredOnSwitchingIsReported_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("reported");
+
+    QTest::newRow("another row clicked while the file is locked")
+        << QStringLiteral("locked") << true;
+    // Its lamels went with it: there is nothing left to store the text in, nor to tell.
+    QTest::newRow("the panel deleted") << QStringLiteral("deleted") << false;
+}
+
+// The detail that held the text goes away with its own banner, so the window tells.
+void tst_ContentView::textThatCannotBeStoredOnSwitchingIsReported()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, reported);
+
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
+    StoredRows::insertLamels(database.raw(), ids.at(0), {QString()});
+    auto view = showContentView(database);
+    ResizableLamelView *cell =
+        view->detail()->cellForLamel(*view->detail()->viewModel()->lamels().constFirst().id);
+    QVERIFY(cell);
+    cell->textEditor()->setFocus();
+    QTest::keyClicks(cell->textEditor(), QStringLiteral("typed"));
+    QVERIFY(cell->hasPendingSave());
+
+    if (how == QLatin1String("locked")) {
+        WriteLock lock(database.filePath());
+        QVERIFY(clickRow(*view, ids.at(1)));
+    } else {
+        view->viewModel()->deletePanel(*listedPanel(*view, ids.at(0)));
+    }
+
+    QCOMPARE(view->detail()->viewModel()->panel().id, ids.at(1));
+    QCOMPARE(view->errorBanner()->isVisible(), reported);
+    if (reported) {
+        const QString message = view->errorBanner()->message();
+        QVERIFY2(message.contains(QStringLiteral("text")) && message.contains("locked"),
+                 qPrintable(message));
+    }
 }
 
 void tst_ContentView::noSelectionShowsEmptyDetail()
