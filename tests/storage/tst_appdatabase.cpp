@@ -1,6 +1,7 @@
 #include "AppDatabase.h"
 #include "DatabaseConnection.h"
 #include "DatabaseMigrator.h"
+#include "PermissionBits.h"
 #include "RawConnection.h"
 #include "TemporaryDatabase.h"
 
@@ -8,8 +9,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 namespace {
 const QString bookkeeping = QString::fromLatin1(DatabaseMigrator::bookkeepingTableName);
@@ -37,16 +36,6 @@ QStringList contents(const QString &path)
            raw.lines("SELECT * FROM panel ORDER BY id") +
            raw.lines("SELECT * FROM lamel ORDER BY id") +
            raw.lines("SELECT * FROM sqlite_sequence ORDER BY name");
-}
-
-int permissionBits(const QString &path)
-{
-    struct stat status
-    {
-    };
-    if (stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
 }
 
 void insertSampleRows(const QString &path)

@@ -1,4 +1,5 @@
 #include "AppDatabase.h"
+#include "PermissionBits.h"
 #include "RawConnection.h"
 
 #include <QDir>
@@ -8,19 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
-
 namespace {
-int permissionBits(const QString &path)
-{
-    struct stat status
-    {
-    };
-    if (stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
-
 QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
