@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSplitter>
@@ -152,6 +153,7 @@ QWidget *ContentView::makeSidebar()
     });
     connect(m_sidebarList, &QListWidget::itemSelectionChanged, this,
             &ContentView::userSelectionChanged);
+    m_sidebarList->viewport()->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(m_sidebar);
     layout->setContentsMargins(sidebarPadding, sidebarPadding, sidebarPadding, sidebarPadding);
@@ -367,6 +369,25 @@ void ContentView::discardDetail()
     m_detailArea->removeWidget(oldDetail);
     oldDetail->hide();
     oldDetail->deleteLater();
+}
+
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only a primary click selects a panel: a secondary click opens a menu for its row and
+    // leaves the selection, and so the detail, where it was.
+    if (watched == m_sidebarList->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ContentView::showFailure(const QString &whatFailed, const QString &description)

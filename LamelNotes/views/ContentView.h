@@ -63,6 +63,9 @@ public:
 public slots:
     void newPanelAction();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget *parent);
 

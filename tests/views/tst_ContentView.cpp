@@ -32,6 +32,8 @@ private slots:
     void listMenuOffersNewPanel();
     void newPanelAppendsSelectsAndShowsDefaultLamel();
     void clickingAnotherPanelReadsItsLamelsAfresh();
+    void onlyThePrimaryButtonSelectsARow_data();
+    void onlyThePrimaryButtonSelectsARow();
     void deletingSwitchesDetailOnlyWhenIdChanges_data();
     void deletingSwitchesDetailOnlyWhenIdChanges();
     void textTypedJustBeforeSwitchingIsStored_data();
@@ -170,6 +172,30 @@ void tst_ContentView::clickingAnotherPanelReadsItsLamelsAfresh()
     QCOMPARE(homeDetail->viewModel()->lamels().at(1).text, QStringLiteral("second"));
     // The old detail and its model are gone.
     QTRY_VERIFY(workDetail.isNull());
+}
+
+void tst_ContentView::onlyThePrimaryButtonSelectsARow_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+
+    QTest::newRow("secondary, which opens the row's menu") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void tst_ContentView::onlyThePrimaryButtonSelectsARow()
+{
+    QFETCH(Qt::MouseButton, button);
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
+    auto view = showContentView(database);
+    QPointer<LamelListView> workDetail = view->detail();
+    QLabel *homeTitle = view->rowForPanel(ids.at(1))->titleLabel();
+
+    QTest::mouseClick(homeTitle, button, {}, homeTitle->rect().center());
+
+    QCOMPARE(view->viewModel()->selected(), listedPanel(*view, ids.at(0)));
+    QCOMPARE(view->detail(), workDetail.data());
+    QCOMPARE(view->sidebarList()->currentRow(), 0);
 }
 
 void tst_ContentView::deletingSwitchesDetailOnlyWhenIdChanges_data()
