@@ -3,6 +3,7 @@
 #include "ErrorBanner.h"
 #include "LamelListViewModel.h"
 #include "ResizableLamelView.h"
+#include "TitleLabel.h"
 #include "ToolIcons.h"
 
 #include <QEvent>
@@ -75,14 +76,11 @@ void LamelListView::buildToolbarItems()
     m_toolbarItems = new QWidget;
     m_toolbarItems->setObjectName(QStringLiteral("lamelToolbarItems"));
 
-    m_titleLabel = new QLabel(m_toolbarItems);
-    m_titleLabel->setTextFormat(Qt::PlainText);
-    m_titleLabel->setWordWrap(false);
+    // Shown whole whenever the toolbar has room for it.
+    m_titleLabel = new TitleLabel(m_toolbarItems);
     QFont headline = m_titleLabel->font();
     headline.setWeight(QFont::DemiBold);
     m_titleLabel->setFont(headline);
-    // Shown whole: the label never gives up width it needs.
-    m_titleLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_addButton = new QToolButton(m_toolbarItems);
     m_addButton->setIcon(plusIcon());

@@ -140,16 +140,28 @@ void tst_LamelListView::toolbarItemsShowTheTitleWholeAndGoWithTheView()
     view->setTitle(QString());
     QCOMPARE(title->text(), QString());
 
-    // Placed in a narrow toolbar, a long title keeps its whole width.
+    // A long title gets its whole width wherever the window has room for it.
     const QString longTitle(120, QLatin1Char('W'));
+    const int longTitleWidth = title->fontMetrics().horizontalAdvance(longTitle);
     view->setTitle(longTitle);
     QMainWindow window;
     auto *toolbar = window.addToolBar(QStringLiteral("main"));
     toolbar->addWidget(items);
-    window.resize(300, 200);
+    window.resize(longTitleWidth + 200, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(title->width() >= title->fontMetrics().horizontalAdvance(longTitle));
+    QTRY_VERIFY(title->width() >= longTitleWidth);
+    QCOMPARE(title->text(), longTitle);
+
+    // A title wider than the window neither widens it nor pushes the add button out of it.
+    window.resize(300, 200);
+    QTRY_COMPARE(window.width(), 300);
+    QVERIFY(window.minimumSizeHint().width() <= 300);
+    const QRect addButton(view->addButton()->mapTo(&window, QPoint(0, 0)),
+                          view->addButton()->size());
+    QVERIFY(window.rect().contains(addButton));
+    QVERIFY(title->width() < longTitleWidth);
+    QCOMPARE(title->text(), longTitle);
     // Title, then the flexible space, then the add button.
     auto *layout = qobject_cast<QHBoxLayout *>(items->layout());
     QCOMPARE(layout->itemAt(0)->widget(), title);
