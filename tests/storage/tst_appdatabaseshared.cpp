@@ -1,6 +1,7 @@
 #include "AppDatabase.h"
 #include "PermissionBits.h"
 #include "RawConnection.h"
+#include "WriteLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 QByteArray contentsOf(const QString &path)
@@ -60,6 +63,7 @@ class TestAppDatabaseShared : public QObject
 
 private slots:
     void firstStartCreatesThePrivateFile();
+    void laterStartKeepsTheNotes_data();
     void laterStartKeepsTheNotes();
     void foreignFileStopsTheStartUnchanged_data();
     void foreignFileStopsTheStartUnchanged();
@@ -83,8 +87,17 @@ void TestAppDatabaseShared::firstStartCreatesThePrivateFile()
         QStringList({"lamel", "panel"}));
 }
 
+void TestAppDatabaseShared::laterStartKeepsTheNotes_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("file free") << false;
+    // A start only reads a migrated file, so another program's write lock does not stop it.
+    QTest::newRow("another program holds the write lock") << true;
+}
+
 void TestAppDatabaseShared::laterStartKeepsTheNotes()
 {
+    QFETCH(bool, locked);
     QTemporaryDir dataHome;
     QCOMPARE(startOn(dataHome.path()).exitCode, 0);
     const QString file = dataHome.filePath("Lamels/Database/db.sqlite");
@@ -93,7 +106,13 @@ void TestAppDatabaseShared::laterStartKeepsTheNotes()
         raw.execute(
             "INSERT INTO panel (title, created) VALUES ('kept', '2025-03-05 14:07:09.042')");
     }
-    QCOMPARE(startOn(dataHome.path()).exitCode, 0);
+    {
+        std::optional<WriteLock> lock;
+        if (locked)
+            lock.emplace(file);
+        const Start start = startOn(dataHome.path());
+        QVERIFY2(start.exitCode == 0, qPrintable(start.standardError));
+    }
     RawConnection raw(file);
     QCOMPARE(raw.lines("SELECT * FROM panel"), QStringList{"1|kept|2025-03-05 14:07:09.042"});
 }
