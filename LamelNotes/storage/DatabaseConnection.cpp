@@ -18,11 +18,6 @@ std::string quotedIdentifier(const QString &identifier)
 
 namespace {
 
-std::string quoted(const QString &identifier)
-{
-    return quotedIdentifier(identifier);
-}
-
 std::string quoted(const char *identifier)
 {
     return quotedIdentifier(QString::fromUtf8(identifier));
@@ -170,7 +165,7 @@ int DatabaseConnection::updateRow(const char *tableName, const EncodedRow &row, 
             const QString name = QString::fromUtf8(row[index].name);
             if (name == QLatin1String("id") || !columnsOfTable.contains(name))
                 continue;
-            assignments += (assignments.empty() ? "" : ", ") + quoted(name) + " = ?";
+            assignments += (assignments.empty() ? "" : ", ") + quotedIdentifier(name) + " = ?";
             update.columnIndexes.push_back(index);
         }
         update.sql =
