@@ -17,6 +17,11 @@ UpdaterController::UpdaterController(const QUrl &feedUrl, const QString &current
     m_updater->start();
 }
 
+QMessageBox *UpdaterController::resultDialog() const
+{
+    return m_resultDialog;
+}
+
 void UpdaterController::setUrlOpener(std::function<void(const QUrl &)> opener)
 {
     m_urlOpener = std::move(opener);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 
 #include <functional>
 
+class QMessageBox;
 class Updater;
 struct UpdateCheckResult;
 
@@ -25,7 +25,7 @@ public:
 
     // The dialog that shows the last result, while it is open. It never blocks: tests read
     // and answer it through this.
-    QMessageBox *resultDialog() const { return m_resultDialog; }
+    QMessageBox *resultDialog() const;
 
     // How a download page is opened; the desktop's browser unless replaced (tests do).
     void setUrlOpener(std::function<void(const QUrl &)> opener);
