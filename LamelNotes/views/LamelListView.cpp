@@ -215,12 +215,21 @@ ResizableLamelView *LamelListView::buildCell(int index)
 {
     const Lamel &lamel = m_viewModel->lamels()[index];
     auto *cell = new ResizableLamelView(lamel, m_viewModel, m_row);
-    connect(cell, &ResizableLamelView::actionFailed, this, [this](const QString &message) {
+    connect(cell, &ResizableLamelView::actionFailed, this, [this, cell](const QString &message) {
         emit actionFailed(message);
-        if (m_closing)
+        if (m_closing) {
             qWarning().noquote() << message;
-        else
+        } else {
             m_errorBanner->showMessage(message);
+            m_bannerCell = cell;
+        }
+    });
+    // Once that lamel is stored after all, its failure is no longer news.
+    connect(cell, &ResizableLamelView::failureResolved, this, [this, cell] {
+        if (m_bannerCell == cell) {
+            m_errorBanner->hide();
+            m_bannerCell = nullptr;
+        }
     });
     m_cells.insert(cellKey(lamel), cell);
     cell->setGeometry(m_cellLeft[index], 0, m_cellLeft[index + 1] - m_cellLeft[index],

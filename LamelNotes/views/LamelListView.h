@@ -71,6 +71,8 @@ private:
     QToolButton *m_addButton = nullptr;
 
     QHash<qint64, ResizableLamelView *> m_cells;
+    // The cell whose failure the banner shows, if it shows one of a cell's.
+    QPointer<ResizableLamelView> m_bannerCell;
     // Left edge of every element's cell in the row, and the row's width at the end.
     QList<int> m_cellLeft;
     bool m_closing = false;

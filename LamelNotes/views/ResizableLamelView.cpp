@@ -1,6 +1,7 @@
 #include "ResizableLamelView.h"
 
 #include "ColorSwatch.h"
+#include "DatabaseErrors.h"
 #include "DeleteConfirmationView.h"
 #include "HoverCursor.h"
 #include "LamelColors.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 int ResizableLamelView::cellWidth(double lamelWidth)
 {
@@ -69,8 +71,8 @@ ResizableLamelView::ResizableLamelView(const Lamel &lamel, LamelListViewModel *v
 
 ResizableLamelView::~ResizableLamelView()
 {
-    if (m_debouncer.hasPendingAction() && m_viewModel)
-        m_debouncer.flush();
+    if (hasPendingSave() && m_viewModel)
+        flushPendingSave();
 }
 
 void ResizableLamelView::buildEditor()
@@ -151,7 +153,11 @@ QFrame *ResizableLamelView::deletePopover() const
 
 void ResizableLamelView::flushPendingSave()
 {
-    m_debouncer.flush();
+    // The text save stores the whole lamel, an unstored change included.
+    if (m_debouncer.hasPendingAction())
+        m_debouncer.flush();
+    else if (m_unstoredChange)
+        changeAndStoreBoundLamel([](Lamel &) {}, tr("The lamel could not be saved"));
 }
 
 QColor ResizableLamelView::borderColor() const
@@ -220,19 +226,32 @@ void ResizableLamelView::changeAndStoreBoundLamel(const std::function<void(Lamel
                                                   const QString &whatFailed)
 {
     auto lamel = boundLamel();
-    if (!lamel)
+    if (!lamel) {
+        m_unstoredChange = false;
         return; // the lamel has left the list: nothing of this belongs anywhere else
+    }
     change(*lamel);
     writeBoundLamel(*lamel);
     // Stored as the list holds it now: a width set by the handle goes along.
     const auto current = boundLamel();
-    if (!current)
+    if (!current) {
+        m_unstoredChange = false;
         return;
+    }
     try {
         m_viewModel->updateLamel(*current);
-    } catch (const std::exception &error) {
+    } catch (const RecordNotFound &error) {
+        // Its row is gone for good: there is nothing to store the change in later.
+        m_unstoredChange = false;
         reportFailure(whatFailed, error);
+        return;
+    } catch (const std::exception &error) {
+        m_unstoredChange = true;
+        reportFailure(whatFailed, error);
+        return;
     }
+    if (std::exchange(m_unstoredChange, false))
+        emit failureResolved();
 }
 
 void ResizableLamelView::askDelete()

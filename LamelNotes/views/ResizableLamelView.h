@@ -52,7 +52,8 @@ public:
     QString text() const { return m_text; }
     bool textEditorFocused() const { return m_textEditorFocused; }
     bool showDeleteConfirmation() const;
-    bool hasPendingSave() const { return m_debouncer.hasPendingAction(); }
+    // Text waiting for its second, or a change that could not be stored and is still to be.
+    bool hasPendingSave() const { return m_debouncer.hasPendingAction() || m_unstoredChange; }
     void flushPendingSave();
     QColor borderColor() const;
 
@@ -74,6 +75,8 @@ public:
 signals:
     // A save, recolour, resize or delete could not be stored; message says what and why.
     void actionFailed(const QString &message);
+    // The lamel was stored after a failure: what actionFailed told is no longer so.
+    void failureResolved();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -103,6 +106,9 @@ private:
     QString m_text;
     bool m_textEditorFocused = false;
     Debouncer m_debouncer;
+    // The lamel as the list holds it has a change that a failed write left unstored (the file
+    // was locked, say); the next store, or a flush, tries again.
+    bool m_unstoredChange = false;
 
     QTextEdit *m_editor = nullptr;
     QWidget *m_toolRow = nullptr;

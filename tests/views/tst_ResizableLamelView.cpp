@@ -87,6 +87,8 @@ private slots:
     void pendingSaveIsFlushedWhenTheViewGoes();
     void failuresAreShownAndTextStays_data();
     void failuresAreShownAndTextStays();
+    void changeThatFailedIsStoredWhenTheViewGoes_data();
+    void changeThatFailedIsStoredWhenTheViewGoes();
 };
 
 void tst_ResizableLamelView::typingIsStoredASecondAfterTheLastKey_data()
@@ -425,6 +427,9 @@ void tst_ResizableLamelView::failuresAreShownAndTextStays()
         type(cell, QStringLiteral("!"));
         QTRY_COMPARE_WITH_TIMEOUT(fixture.storedLamel(*lamel.id)->text, QStringLiteral("typed!"),
                                   3000);
+        // Stored after all: the failure is no longer news.
+        QVERIFY(view->errorBanner()->isHidden());
+        QVERIFY(!cell->hasPendingSave());
     } else {
         // The lamel has left this window's list; its row stays until it can be deleted.
         QVERIFY(fixture.storedLamel(*lamel.id));
@@ -439,6 +444,54 @@ void tst_ResizableLamelView::failuresAreShownAndTextStays()
     QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("Key not found")),
              qPrintable(view->errorBanner()->message()));
     QCOMPARE(otherCell->textEditor()->toPlainText(), QStringLiteral("orphan"));
+    // Its row is gone for good: there is nothing left to store it in later.
+    QVERIFY(!otherCell->hasPendingSave());
+}
+
+void tst_ResizableLamelView::changeThatFailedIsStoredWhenTheViewGoes_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("text save") << QStringLiteral("type");
+    QTest::newRow("colour") << QStringLiteral("colour");
+    QTest::newRow("width") << QStringLiteral("resize");
+}
+
+// A change that could not be stored while the file was locked is not dropped: it stays to be
+// stored, and goes out when the view goes, once the lock has gone.
+void tst_ResizableLamelView::changeThatFailedIsStoredWhenTheViewGoes()
+{
+    QFETCH(QString, action);
+
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *cell = view->cellForLamel(*lamel.id);
+    focusEditor(cell);
+    {
+        WriteLock lock(fixture.databasePath());
+        if (action == QLatin1String("type")) {
+            type(cell, QStringLiteral("typed while locked"));
+            QTRY_VERIFY_WITH_TIMEOUT(!view->errorBanner()->isHidden(), 3000);
+        } else if (action == QLatin1String("colour")) {
+            QTest::mouseClick(cell->colorSwatches().at(2), Qt::LeftButton);
+        } else {
+            drag(cell->resizeHandle(), {30});
+            release(cell->resizeHandle());
+        }
+        QVERIFY(!view->errorBanner()->isHidden());
+    }
+    QVERIFY(cell->hasPendingSave());
+    QCOMPARE(fixture.updates(*lamel.id).size(), 0);
+
+    view.reset();
+    const std::optional<Lamel> stored = fixture.storedLamel(*lamel.id);
+    QVERIFY(stored);
+    if (action == QLatin1String("type"))
+        QCOMPARE(stored->text, QStringLiteral("typed while locked"));
+    else if (action == QLatin1String("colour"))
+        QCOMPARE(stored->background, quint64(0xFFE3E3));
+    else
+        QCOMPARE(stored->width, 330.0);
 }
 
 QTEST_MAIN(tst_ResizableLamelView)
