@@ -61,11 +61,6 @@ bool PanelListItem::isInRenameMode() const
     return current && current->isEditing;
 }
 
-QString PanelListItem::text() const
-{
-    return m_renameField->text();
-}
-
 QList<QAction *> PanelListItem::menuItems() const
 {
     if (isInRenameMode())

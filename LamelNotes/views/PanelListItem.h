@@ -34,8 +34,6 @@ public:
     bool isInRenameMode() const;
     // True while the rename field holds the keyboard focus.
     bool editingTextField() const { return m_editingTextField; }
-    // The title being typed; kept after a rename ends until the next one starts.
-    QString text() const;
 
     QLabel *titleLabel() const { return m_titleLabel; }
     QLineEdit *renameField() const { return m_renameField; }

@@ -141,11 +141,6 @@ bool ResizableLamelView::showDeleteConfirmation() const
     return m_deletePopover && m_deletePopover->isVisible();
 }
 
-DeleteConfirmationView *ResizableLamelView::deleteConfirmationView() const
-{
-    return m_deleteConfirmation;
-}
-
 QFrame *ResizableLamelView::deletePopover() const
 {
     return m_deletePopover;
@@ -279,7 +274,6 @@ void ResizableLamelView::askDelete()
     popover->move(topLeft);
 
     m_deletePopover = popover;
-    m_deleteConfirmation = confirmation;
     confirmation->deleteButton()->setFocus();
     popover->show();
 }

@@ -14,7 +14,6 @@
 #include <optional>
 
 class ColorSwatch;
-class DeleteConfirmationView;
 class LamelListViewModel;
 class QFrame;
 class QTextEdit;
@@ -63,7 +62,6 @@ public:
     QToolButton *trashButton() const { return m_trashButton; }
     ResizeHandle *resizeHandle() const { return m_resizeHandle; }
     // While the delete popover is open; null otherwise.
-    DeleteConfirmationView *deleteConfirmationView() const;
     QFrame *deletePopover() const;
 
     void pickColor(const QColor &color);
@@ -116,5 +114,4 @@ private:
     QToolButton *m_trashButton = nullptr;
     ResizeHandle *m_resizeHandle = nullptr;
     QPointer<QFrame> m_deletePopover;
-    QPointer<DeleteConfirmationView> m_deleteConfirmation;
 };

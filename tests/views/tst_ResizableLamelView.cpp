@@ -298,7 +298,8 @@ void tst_ResizableLamelView::confirmedDeleteRemovesCellAndRow()
     QTest::mouseClick(cell->trashButton(), Qt::LeftButton);
     QVERIFY(cell->showDeleteConfirmation());
     QVERIFY(cell->toolRow()->isVisible()); // the editor still holds the window's focus
-    QPushButton *confirm = cell->deleteConfirmationView()->deleteButton();
+    QPushButton *confirm =
+        cell->deletePopover()->findChild<DeleteConfirmationView *>()->deleteButton();
     QVERIFY(confirm->isVisible());
     // Below the trash button.
     QVERIFY(cell->deletePopover()->geometry().top() >=
