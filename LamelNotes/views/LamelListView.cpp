@@ -179,12 +179,10 @@ void LamelListView::layOutCells()
     }
     m_cellLeft[lamels.size()] = left;
 
-    const int height = m_scrollArea->viewport()->height();
-    m_row->resize(left, height);
+    m_row->resize(left, m_scrollArea->viewport()->height());
     for (qsizetype index = 0; index < lamels.size(); ++index) {
         if (ResizableLamelView *cell = m_cells.value(cellKey(lamels[index]), nullptr))
-            cell->setGeometry(m_cellLeft[index], 0, m_cellLeft[index + 1] - m_cellLeft[index],
-                              height);
+            cell->setGeometry(cellGeometry(index));
     }
     buildCellsNearViewport();
 }
@@ -207,11 +205,17 @@ void LamelListView::buildCellsNearViewport()
     for (qsizetype index = first - (m_cellLeft.cbegin() + 1);
          index < lamels.size() && m_cellLeft[index] < to; ++index) {
         if (!m_cells.contains(cellKey(lamels[index])))
-            buildCell(int(index));
+            buildCell(index);
     }
 }
 
-ResizableLamelView *LamelListView::buildCell(int index)
+QRect LamelListView::cellGeometry(qsizetype index) const
+{
+    return QRect(m_cellLeft[index], 0, m_cellLeft[index + 1] - m_cellLeft[index],
+                 m_scrollArea->viewport()->height());
+}
+
+void LamelListView::buildCell(qsizetype index)
 {
     const Lamel &lamel = m_viewModel->lamels()[index];
     auto *cell = new ResizableLamelView(lamel, m_viewModel, m_row);
@@ -232,10 +236,8 @@ ResizableLamelView *LamelListView::buildCell(int index)
         }
     });
     m_cells.insert(cellKey(lamel), cell);
-    cell->setGeometry(m_cellLeft[index], 0, m_cellLeft[index + 1] - m_cellLeft[index],
-                      m_scrollArea->viewport()->height());
+    cell->setGeometry(cellGeometry(index));
     cell->show();
-    return cell;
 }
 
 bool LamelListView::eventFilter(QObject *watched, QEvent *event)

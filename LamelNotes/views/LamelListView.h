@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -60,7 +61,9 @@ private:
     void refresh();
     void layOutCells();
     void buildCellsNearViewport();
-    ResizableLamelView *buildCell(int index);
+    // Where the index-th element's cell stands in the row.
+    QRect cellGeometry(qsizetype index) const;
+    void buildCell(qsizetype index);
 
     LamelListViewModel *m_viewModel;
     ErrorBanner *m_errorBanner;
