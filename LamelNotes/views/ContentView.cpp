@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -307,7 +308,7 @@ void ContentView::syncDetail()
 {
     const std::optional<Panel> &selected = m_viewModel->selected();
     const std::optional<qint64> selectedId = selected ? selected->id : std::nullopt;
-    if (m_detail && selectedId && selectedId == m_detailPanelId) {
+    if (m_detail && selectedId && selectedId == m_detail->viewModel()->panel().id) {
         m_detail->setTitle(selected->title);
         return;
     }
@@ -325,7 +326,6 @@ void ContentView::syncDetail()
         m_detailArea->setCurrentWidget(m_emptyDetail);
         return;
     }
-    m_detailPanelId = selectedId;
     m_detail->setTitle(selected->title);
     m_detailArea->addWidget(m_detail);
     m_detailArea->setCurrentWidget(m_detail);
@@ -342,9 +342,8 @@ void ContentView::discardDetail()
     if (!m_detail)
         return;
     LamelListView *oldDetail = m_detail;
-    const std::optional<qint64> oldPanelId = m_detailPanelId;
+    const std::optional<qint64> oldPanelId = oldDetail->viewModel()->panel().id;
     m_detail = nullptr;
-    m_detailPanelId.reset();
 
     // Text typed a moment ago is stored before its model goes. What cannot be stored is told
     // here: the old detail's banner goes with it. A deleted panel's lamels went with it, so

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 class ErrorBanner;
 class LamelListView;
@@ -91,7 +90,6 @@ private:
     QStackedWidget *m_detailArea = nullptr;
     QWidget *m_emptyDetail = nullptr;
     LamelListView *m_detail = nullptr;
-    std::optional<qint64> m_detailPanelId;
 
     // Put into the window's toolbar, so it may be deleted there first.
     QPointer<QWidget> m_toolbarContent;
