@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QWindow>
 
 #include <cstdio>
 #include <exception>
@@ -21,6 +22,10 @@ LamelsApp::LamelsApp(const QUrl &updateFeedUrl, QObject *parent)
     // passes here before the process ends.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LamelsApp::saveEverything);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &LamelsApp::commitData);
+    // Each window reads the lamels it shows and writes them back a second later: text still
+    // waiting in the window the user leaves goes into the file first, so another window
+    // neither shows the old text nor writes it back over the new.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &LamelsApp::flushPendingSaves);
 }
 
 LamelsApp::~LamelsApp()
@@ -60,6 +65,8 @@ QList<MainWindow *> LamelsApp::windows() const
 
 MainWindow *LamelsApp::openWindow()
 {
+    // The new window reads what has been typed so far, as the open ones show it.
+    flushPendingSaves();
     auto *window = new MainWindow(*m_checkForUpdatesViewModel, *m_updaterController->updater());
     connect(window, &MainWindow::newWindowRequested, this, &LamelsApp::openWindow);
     connect(window, &MainWindow::quitRequested, this, &LamelsApp::quit);

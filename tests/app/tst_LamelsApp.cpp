@@ -1,5 +1,6 @@
 #include "CheckForUpdatesViewModel.h"
 #include "ContentView.h"
+#include "LamelListView.h"
 #include "LamelsApp.h"
 #include "MainWindow.h"
 #include "PanelListViewModel.h"
@@ -41,6 +42,16 @@ QTextEdit *firstLamelEditor(MainWindow *window)
     return lamel ? lamel->textEditor() : nullptr;
 }
 
+// The first lamel's editor in the detail the window shows now (an old detail may linger a
+// moment before it is deleted).
+QTextEdit *shownLamelEditor(MainWindow *window)
+{
+    LamelListView *detail = window->contentView()->detail();
+    if (!detail || detail->builtCells().isEmpty())
+        return nullptr;
+    return detail->builtCells().constFirst()->textEditor();
+}
+
 QStringList actionTexts(const QList<QAction *> &actions)
 {
     QStringList texts;
@@ -65,6 +76,8 @@ private slots:
     void bringingForwardOpensAWindowWhenThereIsNone();
     void typedTextSurvivesAnImmediateQuit_data();
     void typedTextSurvivesAnImmediateQuit();
+    void typedTextSurvivesAnotherWindowShowingItsPanel_data();
+    void typedTextSurvivesAnotherWindowShowingItsPanel();
 
 private:
     QTemporaryDir m_dataHome;
@@ -233,6 +246,59 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
     const QFileInfo log(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                         QStringLiteral("/Database/db.sqlite-wal"));
     QCOMPARE(log.size(), 0);
+}
+
+void tst_LamelsApp::typedTextSurvivesAnotherWindowShowingItsPanel_data()
+{
+    QTest::addColumn<bool>("newWindow");
+    QTest::newRow("a new window") << true;
+    QTest::newRow("an open window that turns to the panel") << false;
+}
+
+// Another window reads the panel's lamels when it shows them and writes them back a second
+// later; text typed a moment before in this window must be in the file by then, or that
+// write-back would put the old text over it.
+void tst_LamelsApp::typedTextSurvivesAnotherWindowShowingItsPanel()
+{
+    QFETCH(bool, newWindow);
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    MainWindow *first = m_app->openWindow();
+    QVERIFY(QTest::qWaitForWindowActive(first));
+    ContentView *firstContent = first->contentView();
+    const Panel shownPanel = *firstContent->viewModel()->selected();
+    MainWindow *second = nullptr;
+    if (!newWindow) {
+        // The other window shows a panel of its own, to come back to this one later.
+        firstContent->viewModel()->addPanel();
+        firstContent->viewModel()->setSelected(shownPanel);
+        second = m_app->openWindow();
+        second->contentView()->viewModel()->setSelected(
+            second->contentView()->viewModel()->panels().constLast());
+        first->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(first));
+    }
+    QTRY_VERIFY(shownLamelEditor(first));
+    QTextEdit *editor = shownLamelEditor(first);
+    const QString text = QStringLiteral("Typed just before %1 looked")
+                             .arg(QString::fromUtf8(QTest::currentDataTag()));
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+
+    if (newWindow) {
+        first->newWindowAction()->trigger();
+        second = m_app->windows().constLast();
+    } else {
+        second->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(second));
+        second->contentView()->viewModel()->setSelected(shownPanel);
+    }
+    QVERIFY(second != first);
+    QTRY_VERIFY(shownLamelEditor(second));
+    QCOMPARE(shownLamelEditor(second)->toPlainText(), text);
+    // Past both windows' saves.
+    QTest::qWait(2500);
+    QVERIFY(storedLamelTexts().contains(text));
 }
 
 QTEST_MAIN(tst_LamelsApp)
