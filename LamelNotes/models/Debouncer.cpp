@@ -2,10 +2,10 @@
 
 #include <utility>
 
-Debouncer::Debouncer(std::chrono::milliseconds interval) : m_interval(interval)
+Debouncer::Debouncer(std::chrono::milliseconds interval)
 {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(m_interval);
+    m_timer.setInterval(interval);
     // The timer is the context: the connection goes with it when the Debouncer is destroyed,
     // so a pending action is dropped.
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { runPendingAction(); });

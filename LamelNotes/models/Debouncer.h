@@ -19,12 +19,9 @@ public:
     void flush();
     bool hasPendingAction() const;
 
-    std::chrono::milliseconds interval() const { return m_interval; }
-
 private:
     void runPendingAction();
 
-    std::chrono::milliseconds m_interval;
     QTimer m_timer;
     std::function<void()> m_pendingAction;
 };
