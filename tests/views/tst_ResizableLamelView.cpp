@@ -15,7 +15,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -153,6 +155,14 @@ void tst_ResizableLamelView::shownTextIsWrittenBackOnce()
 
 void tst_ResizableLamelView::editorLooksAndSpacing()
 {
+    // A dark desktop theme: its light text would be unreadable on the light lamel colours.
+    const QPalette desktop = QApplication::palette();
+    const auto restoreDesktop = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+    QPalette dark = desktop;
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    QApplication::setPalette(dark);
+
     LamelViewsFixture fixture;
     const Lamel lamel = fixture.insertLamel(QStringLiteral("one\ntwo"));
     auto view = fixture.showRow();
