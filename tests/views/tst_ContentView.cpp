@@ -123,6 +123,7 @@ void tst_ContentView::newPanelAppendsSelectsAndShowsDefaultLamel()
 
     const QList<qint64> stored = StoredRows::panelIds(database.raw());
     QCOMPARE(stored.size(), 3);
+    QCOMPARE(stored.mid(0, 2), ids);
     const qint64 newId = stored.at(2);
     QCOMPARE(StoredRows::panelTitles(database.raw()).at(2), QStringLiteral("Untitiled"));
     QCOMPARE(view->sidebarList()->count(), 3);
