@@ -2,7 +2,6 @@
 
 #include "CheckForUpdatesView.h"
 #include "ContentView.h"
-#include "LamelListView.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -59,9 +58,7 @@ void MainWindow::buildMenus(CheckForUpdatesViewModel &checkForUpdatesViewModel, 
 
 void MainWindow::flushPendingSaves()
 {
-    // Only the shown panel's lamels can have text waiting: switching panels stores it.
-    if (LamelListView *detail = m_contentView->detail())
-        detail->flushPendingSaves();
+    m_contentView->flushPendingSaves();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -17,6 +17,7 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,6 +109,10 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
         syncSelection();
         syncDetail();
     });
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setInterval(retryInterval);
+    connect(m_retryTimer, &QTimer::timeout, this, &ContentView::retryUnsavedDetails);
+
     syncRows();
     syncSelection();
     syncDetail();
@@ -367,7 +372,40 @@ void ContentView::discardDetail()
 
     m_detailArea->removeWidget(oldDetail);
     oldDetail->hide();
+    if (oldDetail->hasUnsavedChanges() && oldPanelId && m_viewModel->panelWithId(*oldPanelId)) {
+        oldDetail->setParent(this);
+        oldDetail->hide();
+        m_unsavedDetails.append(oldDetail);
+        m_retryTimer->start();
+        return;
+    }
     oldDetail->deleteLater();
+}
+
+void ContentView::flushPendingSaves()
+{
+    if (m_detail)
+        m_detail->flushPendingSaves();
+    retryUnsavedDetails();
+}
+
+void ContentView::retryUnsavedDetails()
+{
+    const QList<QPointer<LamelListView>> details = std::exchange(m_unsavedDetails, {});
+    for (const QPointer<LamelListView> &detail : details) {
+        if (!detail)
+            continue;
+        const std::optional<qint64> panelId = detail->viewModel()->panel().id;
+        // A panel deleted since has taken its lamels along: nothing is left to store.
+        if (panelId && m_viewModel->panelWithId(*panelId))
+            detail->flushPendingSaves();
+        if (detail->hasUnsavedChanges() && panelId && m_viewModel->panelWithId(*panelId))
+            m_unsavedDetails.append(detail);
+        else
+            detail->deleteLater();
+    }
+    if (m_unsavedDetails.isEmpty())
+        m_retryTimer->stop();
 }
 
 bool ContentView::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "DatabaseHandle.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,6 +19,7 @@ class QListWidget;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
+class QTimer;
 
 // A window's content: the sidebar of panels beside the detail of the selected one. Owns
 // the window's panel model; the detail is kept while the selected panel's id stays and
@@ -32,6 +34,8 @@ public:
     static constexpr int sidebarIdealWidth = 250;
     static constexpr int sidebarMinimumWidth = 200;
     static constexpr int sidebarPadding = 10;
+    static constexpr int retryInterval =
+        3000; // ms between tries to store what a locked file refused
 
     // On the shared application database.
     explicit ContentView(QWidget *parent = nullptr);
@@ -59,6 +63,10 @@ public:
     LamelListView *detail() const { return m_detail; }
     ErrorBanner *errorBanner() const { return m_errorBanner; }
 
+    // Stores the shown panel's pending text, and tries again what an earlier panel could not
+    // store when the user left it.
+    void flushPendingSaves();
+
 public slots:
     void newPanelAction();
 
@@ -74,6 +82,7 @@ private:
     void syncSelection();
     void syncDetail();
     void discardDetail();
+    void retryUnsavedDetails();
     void userSelectionChanged();
     void showFailure(const QString &whatFailed, const QString &description);
 
@@ -90,6 +99,10 @@ private:
     QStackedWidget *m_detailArea = nullptr;
     QWidget *m_emptyDetail = nullptr;
     LamelListView *m_detail = nullptr;
+    // Details left while the file refused their changes (locked, say): kept out of sight,
+    // with their models, until what they hold is stored, so the user's text is not lost.
+    QList<QPointer<LamelListView>> m_unsavedDetails;
+    QTimer *m_retryTimer = nullptr;
 
     // Put into the window's toolbar, so it may be deleted there first.
     QPointer<QWidget> m_toolbarContent;

@@ -111,6 +111,12 @@ void LamelListView::flushPendingSaves()
     }
 }
 
+bool LamelListView::hasUnsavedChanges() const
+{
+    return std::any_of(m_cells.cbegin(), m_cells.cend(),
+                       [](const auto &cell) { return cell && cell->hasPendingSave(); });
+}
+
 void LamelListView::addLamel()
 {
     try {

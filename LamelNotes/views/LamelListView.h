@@ -37,6 +37,8 @@ public:
     QWidget *toolbarItems() const { return m_toolbarItems; }
     // Runs every cell's pending text save now.
     void flushPendingSaves();
+    // A cell still has text waiting or a change that a failed write left unstored.
+    bool hasUnsavedChanges() const;
 
     // The add button's action; a failure is dropped, and no cell is added.
     void addLamel();

@@ -40,6 +40,8 @@ private slots:
     void textTypedJustBeforeSwitchingIsStored();
     void textThatCannotBeStoredOnSwitchingIsReported_data();
     void textThatCannotBeStoredOnSwitchingIsReported();
+    void textThatCannotBeStoredOnSwitchingIsStoredOnceTheFileAllows_data();
+    void textThatCannotBeStoredOnSwitchingIsStoredOnceTheFileAllows();
     void noSelectionShowsEmptyDetail();
     void failedNewPanelIsReported();
     void failedFirstLoadIsShown();
@@ -313,6 +315,49 @@ void tst_ContentView::textThatCannotBeStoredOnSwitchingIsReported()
         QVERIFY2(message.contains(QStringLiteral("text")) && message.contains("locked"),
                  qPrintable(message));
     }
+}
+
+void tst_ContentView::textThatCannotBeStoredOnSwitchingIsStoredOnceTheFileAllows_data()
+{
+    QTest::addColumn<bool>("byFlush"); // or by the view's own retry
+
+    QTest::newRow("window flushes (closing, quitting)") << true;
+    QTest::newRow("the view tries again by itself") << false;
+}
+
+// Leaving a panel while another program holds the file's lock must not lose what was typed.
+void tst_ContentView::textThatCannotBeStoredOnSwitchingIsStoredOnceTheFileAllows()
+{
+    QFETCH(bool, byFlush);
+
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
+    StoredRows::insertLamels(database.raw(), ids.at(0), {QString()});
+    auto view = showContentView(database);
+    const qint64 lamelId = *view->detail()->viewModel()->lamels().constFirst().id;
+    ResizableLamelView *cell = view->detail()->cellForLamel(lamelId);
+    QVERIFY(cell);
+    cell->textEditor()->setFocus();
+    QTest::keyClicks(cell->textEditor(), QStringLiteral("kept"));
+
+    {
+        WriteLock lock(database.filePath());
+        QVERIFY(clickRow(*view, ids.at(1)));
+        QCOMPARE(view->detail()->viewModel()->panel().id, ids.at(1));
+        view->flushPendingSaves(); // still locked: tried, refused, kept
+        // A left detail that was simply deleted would make its last try now, still locked.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const auto storedText = [&database, lamelId] {
+        return database.raw()
+            .value(QStringLiteral("SELECT text FROM lamel WHERE id = ?"), {lamelId})
+            .toString();
+    };
+    QCOMPARE(storedText(), QString());
+
+    if (byFlush)
+        view->flushPendingSaves();
+    QTRY_COMPARE_WITH_TIMEOUT(storedText(), QStringLiteral("kept"), 15000);
 }
 
 void tst_ContentView::noSelectionShowsEmptyDetail()
