@@ -56,10 +56,7 @@ bool LamelListViewModel::replaceLamelInList(const Lamel &lamel)
 
 std::optional<Lamel> LamelListViewModel::lamelWithId(std::optional<qint64> id) const
 {
-    const qsizetype index = indexOfRecord(m_lamels, id);
-    if (index < 0)
-        return std::nullopt;
-    return m_lamels.at(index);
+    return recordWithId(m_lamels, id);
 }
 
 QList<Lamel> LamelListViewModel::fetchLamels()

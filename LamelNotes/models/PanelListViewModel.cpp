@@ -51,10 +51,7 @@ bool PanelListViewModel::replacePanelInList(const Panel &panel)
 
 std::optional<Panel> PanelListViewModel::panelWithId(std::optional<qint64> id) const
 {
-    const qsizetype index = indexOfRecord(m_panels, id);
-    if (index < 0)
-        return std::nullopt;
-    return m_panels.at(index);
+    return recordWithId(m_panels, id);
 }
 
 void PanelListViewModel::setSelected(std::optional<Panel> panel)

@@ -44,6 +44,16 @@ qsizetype indexOfRecord(const QList<Record> &records, const std::optional<qint64
     return -1;
 }
 
+// The record with that id, as indexOfRecord finds it; none when no record has it.
+template<StoredRecord Record>
+std::optional<Record> recordWithId(const QList<Record> &records, const std::optional<qint64> &id)
+{
+    const qsizetype index = indexOfRecord(records, id);
+    if (index < 0)
+        return std::nullopt;
+    return records.at(index);
+}
+
 std::string selectAllStatement(const char *tableName);
 std::string selectWhereStatement(const char *tableName, const QString &column);
 

@@ -353,11 +353,11 @@ void ContentView::discardDetail()
     // Text typed a moment ago is stored before its model goes. What cannot be stored is told
     // here: the old detail's banner goes with it. A deleted panel's lamels went with it, so
     // there is nothing left to store them in, nor anything to tell.
-    const QMetaObject::Connection failures = connect(
-        oldDetail, &LamelListView::actionFailed, this, [this, oldPanelId](const QString &message) {
-            if (oldPanelId && m_viewModel->panelWithId(*oldPanelId))
-                m_errorBanner->showMessage(message);
-        });
+    const QMetaObject::Connection failures = connect(oldDetail, &LamelListView::actionFailed, this,
+                                                     [this, oldPanelId](const QString &message) {
+                                                         if (isListed(oldPanelId))
+                                                             m_errorBanner->showMessage(message);
+                                                     });
     oldDetail->flushPendingSaves();
     disconnect(failures);
 
@@ -372,7 +372,7 @@ void ContentView::discardDetail()
 
     m_detailArea->removeWidget(oldDetail);
     oldDetail->hide();
-    if (oldDetail->hasUnsavedChanges() && oldPanelId && m_viewModel->panelWithId(*oldPanelId)) {
+    if (oldDetail->hasUnsavedChanges() && isListed(oldPanelId)) {
         oldDetail->setParent(this);
         oldDetail->hide();
         m_unsavedDetails.append(oldDetail);
@@ -380,6 +380,11 @@ void ContentView::discardDetail()
         return;
     }
     oldDetail->deleteLater();
+}
+
+bool ContentView::isListed(std::optional<qint64> panelId) const
+{
+    return panelId && m_viewModel->panelWithId(*panelId);
 }
 
 void ContentView::flushPendingSaves()
@@ -395,11 +400,11 @@ void ContentView::retryUnsavedDetails()
     for (const QPointer<LamelListView> &detail : details) {
         if (!detail)
             continue;
-        const std::optional<qint64> panelId = detail->viewModel()->panel().id;
         // A panel deleted since has taken its lamels along: nothing is left to store.
-        if (panelId && m_viewModel->panelWithId(*panelId))
+        const bool panelListed = isListed(detail->viewModel()->panel().id);
+        if (panelListed)
             detail->flushPendingSaves();
-        if (detail->hasUnsavedChanges() && panelId && m_viewModel->panelWithId(*panelId))
+        if (panelListed && detail->hasUnsavedChanges())
             m_unsavedDetails.append(detail);
         else
             detail->deleteLater();

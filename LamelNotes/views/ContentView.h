@@ -83,6 +83,8 @@ private:
     void syncDetail();
     void discardDetail();
     void retryUnsavedDetails();
+    // The panel is in this window's list (not deleted since).
+    bool isListed(std::optional<qint64> panelId) const;
     void userSelectionChanged();
     void showFailure(const QString &whatFailed, const QString &description);
 
