@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppDatabase.h"
-#include "Lamel.h"
-#include "Panel.h"
-#include "StoredRecord.h"
+#include "storage/AppDatabase.h"
+#include "storage/Lamel.h"
+#include "storage/Panel.h"
+#include "storage/StoredRecord.h"
 
 #include <QString>
 #include <QTemporaryDir>

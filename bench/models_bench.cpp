@@ -1,5 +1,5 @@
-#include "LamelListViewModel.h"
 #include "PanelWithLamels.h"
+#include "models/LamelListViewModel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Our storage layer beside the same statements on the plain sqlite3 C API, in the same process,
 // each on a fresh notes database of its own with the application's settings. Each operation is
 // one write transaction, as the models run it.
-#include "AppDatabase.h"
-#include "Lamel.h"
-#include "Panel.h"
 #include "PanelWithLamels.h"
-#include "StoredRecord.h"
+#include "storage/AppDatabase.h"
+#include "storage/Lamel.h"
+#include "storage/Panel.h"
+#include "storage/StoredRecord.h"
 
 #include <QTemporaryDir>
 

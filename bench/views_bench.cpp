@@ -1,10 +1,10 @@
 // Opening a panel's row of lamels, and typing into one of them, with 10 and with 1,000 lamels
 // in the panel. Runs on the offscreen platform unless another is chosen.
 
-#include "LamelListView.h"
-#include "LamelListViewModel.h"
 #include "PanelWithLamels.h"
-#include "ResizableLamelView.h"
+#include "models/LamelListViewModel.h"
+#include "views/LamelListView.h"
+#include "views/ResizableLamelView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

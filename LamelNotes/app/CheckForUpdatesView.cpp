@@ -1,7 +1,7 @@
-#include "CheckForUpdatesView.h"
+#include "app/CheckForUpdatesView.h"
 
-#include "CheckForUpdatesViewModel.h"
-#include "Updater.h"
+#include "app/CheckForUpdatesViewModel.h"
+#include "app/Updater.h"
 
 CheckForUpdatesView::CheckForUpdatesView(CheckForUpdatesViewModel &checkForUpdatesViewModel,
                                          Updater &updater, QObject *parent)

@@ -1,6 +1,6 @@
-#include "CheckForUpdatesViewModel.h"
+#include "app/CheckForUpdatesViewModel.h"
 
-#include "Updater.h"
+#include "app/Updater.h"
 
 CheckForUpdatesViewModel::CheckForUpdatesViewModel(Updater &updater, QObject *parent)
     : QObject(parent)

@@ -1,9 +1,9 @@
-#include "LamelsApp.h"
+#include "app/LamelsApp.h"
 
-#include "AppDatabase.h"
-#include "CheckForUpdatesViewModel.h"
-#include "MainWindow.h"
-#include "UpdaterController.h"
+#include "app/CheckForUpdatesViewModel.h"
+#include "app/MainWindow.h"
+#include "app/UpdaterController.h"
+#include "storage/AppDatabase.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "CheckForUpdatesView.h"
-#include "ContentView.h"
+#include "app/CheckForUpdatesView.h"
+#include "views/ContentView.h"
 
 #include <QCloseEvent>
 #include <QMenu>

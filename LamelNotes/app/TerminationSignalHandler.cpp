@@ -1,4 +1,4 @@
-#include "TerminationSignalHandler.h"
+#include "app/TerminationSignalHandler.h"
 
 #include <QSocketNotifier>
 #include <QtGlobal>

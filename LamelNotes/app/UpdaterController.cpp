@@ -1,6 +1,6 @@
-#include "UpdaterController.h"
+#include "app/UpdaterController.h"
 
-#include "Updater.h"
+#include "app/Updater.h"
 
 #include <QApplication>
 #include <QDesktopServices>

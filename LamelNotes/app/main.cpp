@@ -1,7 +1,7 @@
-#include "AppDatabase.h"
-#include "LamelsApp.h"
-#include "SingleInstance.h"
-#include "TerminationSignalHandler.h"
+#include "app/LamelsApp.h"
+#include "app/SingleInstance.h"
+#include "app/TerminationSignalHandler.h"
+#include "storage/AppDatabase.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
-#include "LamelListViewModel.h"
+#include "models/LamelListViewModel.h"
 
-#include "AppDatabase.h"
-#include "DatabaseErrors.h"
-#include "StoredRecord.h"
+#include "storage/AppDatabase.h"
+#include "storage/DatabaseErrors.h"
+#include "storage/StoredRecord.h"
 
 #include <exception>
 #include <utility>

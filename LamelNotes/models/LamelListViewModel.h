@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DatabaseHandle.h"
-#include "Lamel.h"
-#include "Panel.h"
+#include "storage/DatabaseHandle.h"
+#include "storage/Lamel.h"
+#include "storage/Panel.h"
 
 #include <QList>
 #include <QObject>

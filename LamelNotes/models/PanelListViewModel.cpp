@@ -1,7 +1,7 @@
-#include "PanelListViewModel.h"
+#include "models/PanelListViewModel.h"
 
-#include "AppDatabase.h"
-#include "StoredRecord.h"
+#include "storage/AppDatabase.h"
+#include "storage/StoredRecord.h"
 
 #include <exception>
 #include <utility>

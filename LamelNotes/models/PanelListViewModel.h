@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DatabaseHandle.h"
-#include "Panel.h"
+#include "storage/DatabaseHandle.h"
+#include "storage/Panel.h"
 
 #include <QList>
 #include <QObject>

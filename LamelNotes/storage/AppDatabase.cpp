@@ -1,8 +1,8 @@
-#include "AppDatabase.h"
+#include "storage/AppDatabase.h"
 
-#include "DatabaseConnection.h"
-#include "DatabaseErrors.h"
-#include "TableDefinition.h"
+#include "storage/DatabaseConnection.h"
+#include "storage/DatabaseErrors.h"
+#include "storage/TableDefinition.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DatabaseHandle.h"
-#include "DatabaseMigrator.h"
+#include "storage/DatabaseHandle.h"
+#include "storage/DatabaseMigrator.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "DatabaseConnection.h"
+#include "storage/DatabaseConnection.h"
 
-#include "DatabaseErrors.h"
-#include "DatabaseRow.h"
+#include "storage/DatabaseErrors.h"
+#include "storage/DatabaseRow.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>

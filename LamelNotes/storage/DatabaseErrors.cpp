@@ -1,4 +1,4 @@
-#include "DatabaseErrors.h"
+#include "storage/DatabaseErrors.h"
 
 DatabaseError::DatabaseError(const QString &description)
     : std::runtime_error(description.toStdString())

@@ -1,4 +1,4 @@
-#include "DatabaseHandle.h"
+#include "storage/DatabaseHandle.h"
 
 DatabaseHandle DatabaseHandle::open(const QString &path)
 {

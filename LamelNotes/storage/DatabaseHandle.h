@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DatabaseConnection.h"
-#include "DatabasePool.h"
-#include "WriteTransaction.h"
+#include "storage/DatabaseConnection.h"
+#include "storage/DatabasePool.h"
+#include "storage/WriteTransaction.h"
 
 #include <QString>
 

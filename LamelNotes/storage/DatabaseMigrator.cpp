@@ -1,9 +1,9 @@
-#include "DatabaseMigrator.h"
+#include "storage/DatabaseMigrator.h"
 
-#include "DatabaseConnection.h"
-#include "DatabaseErrors.h"
-#include "DatabaseRow.h"
-#include "WriteTransaction.h"
+#include "storage/DatabaseConnection.h"
+#include "storage/DatabaseErrors.h"
+#include "storage/DatabaseRow.h"
+#include "storage/WriteTransaction.h"
 
 namespace {
 std::string bookkeepingTable()

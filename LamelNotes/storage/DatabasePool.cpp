@@ -1,7 +1,7 @@
-#include "DatabasePool.h"
+#include "storage/DatabasePool.h"
 
-#include "DatabaseConnection.h"
-#include "DatabaseErrors.h"
+#include "storage/DatabaseConnection.h"
+#include "storage/DatabaseErrors.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
-#include "DatabaseRow.h"
+#include "storage/DatabaseRow.h"
 
-#include "DatabaseErrors.h"
-#include "StoredDate.h"
+#include "storage/DatabaseErrors.h"
+#include "storage/StoredDate.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>

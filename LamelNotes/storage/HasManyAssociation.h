@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StoredRecord.h"
+#include "storage/StoredRecord.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Lamel.h"
+#include "storage/Lamel.h"
 
-#include "DatabaseRow.h"
-#include "StoredDate.h"
+#include "storage/DatabaseRow.h"
+#include "storage/StoredDate.h"
 
 #include <QHashFunctions>
 

@@ -1,8 +1,8 @@
-#include "Panel.h"
+#include "storage/Panel.h"
 
-#include "DatabaseRow.h"
-#include "Lamel.h"
-#include "StoredDate.h"
+#include "storage/DatabaseRow.h"
+#include "storage/Lamel.h"
+#include "storage/StoredDate.h"
 
 #include <QHashFunctions>
 

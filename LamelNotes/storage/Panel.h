@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DatabaseValue.h"
-#include "HasManyAssociation.h"
+#include "storage/DatabaseValue.h"
+#include "storage/HasManyAssociation.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "StoredDate.h"
+#include "storage/StoredDate.h"
 
 #include <QDate>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DatabaseValue.h"
+#include "storage/DatabaseValue.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "StoredRecord.h"
+#include "storage/StoredRecord.h"
 
 std::string selectAllStatement(const char *tableName)
 {

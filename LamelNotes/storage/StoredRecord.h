@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DatabaseConnection.h"
-#include "DatabaseErrors.h"
-#include "DatabaseRow.h"
-#include "DatabaseValue.h"
+#include "storage/DatabaseConnection.h"
+#include "storage/DatabaseErrors.h"
+#include "storage/DatabaseRow.h"
+#include "storage/DatabaseValue.h"
 
 #include <QList>
 

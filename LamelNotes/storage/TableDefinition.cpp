@@ -1,6 +1,6 @@
-#include "TableDefinition.h"
+#include "storage/TableDefinition.h"
 
-#include "DatabaseConnection.h"
+#include "storage/DatabaseConnection.h"
 
 namespace {
 QString quoted(const QString &identifier)

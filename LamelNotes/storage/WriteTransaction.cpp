@@ -1,6 +1,6 @@
-#include "WriteTransaction.h"
+#include "storage/WriteTransaction.h"
 
-#include "DatabaseConnection.h"
+#include "storage/DatabaseConnection.h"
 
 // The three statements go through the connection's prepared-statement cache: parsed once,
 // they cost a fraction of what parsing them for every transaction would.

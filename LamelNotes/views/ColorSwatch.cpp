@@ -1,6 +1,6 @@
-#include "ColorSwatch.h"
+#include "views/ColorSwatch.h"
 
-#include "HoverCursor.h"
+#include "views/HoverCursor.h"
 
 #include <QPainter>
 

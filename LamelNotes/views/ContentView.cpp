@@ -1,10 +1,10 @@
-#include "ContentView.h"
+#include "views/ContentView.h"
 
-#include "ErrorBanner.h"
-#include "LamelListView.h"
-#include "LamelListViewModel.h"
-#include "PanelListItem.h"
-#include "PanelListViewModel.h"
+#include "models/LamelListViewModel.h"
+#include "models/PanelListViewModel.h"
+#include "views/ErrorBanner.h"
+#include "views/LamelListView.h"
+#include "views/PanelListItem.h"
 
 #include <QAction>
 #include <QHBoxLayout>

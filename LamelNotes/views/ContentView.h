@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DatabaseHandle.h"
+#include "storage/DatabaseHandle.h"
 
 #include <QList>
 #include <QPointer>

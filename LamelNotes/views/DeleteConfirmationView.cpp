@@ -1,4 +1,4 @@
-#include "DeleteConfirmationView.h"
+#include "views/DeleteConfirmationView.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "ErrorBanner.h"
+#include "views/ErrorBanner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

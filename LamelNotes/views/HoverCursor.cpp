@@ -1,4 +1,4 @@
-#include "HoverCursor.h"
+#include "views/HoverCursor.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "LamelColors.h"
+#include "views/LamelColors.h"
 
 #include <QRgba64>
 

@@ -1,10 +1,10 @@
-#include "LamelListView.h"
+#include "views/LamelListView.h"
 
-#include "ErrorBanner.h"
-#include "LamelListViewModel.h"
-#include "ResizableLamelView.h"
-#include "TitleLabel.h"
-#include "ToolIcons.h"
+#include "models/LamelListViewModel.h"
+#include "views/ErrorBanner.h"
+#include "views/ResizableLamelView.h"
+#include "views/TitleLabel.h"
+#include "views/ToolIcons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "PanelListItem.h"
+#include "views/PanelListItem.h"
 
-#include "PanelListViewModel.h"
+#include "models/PanelListViewModel.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

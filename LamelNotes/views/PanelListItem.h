@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Panel.h"
+#include "storage/Panel.h"
 
 #include <QList>
 #include <QString>

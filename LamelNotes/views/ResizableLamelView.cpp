@@ -1,13 +1,13 @@
-#include "ResizableLamelView.h"
+#include "views/ResizableLamelView.h"
 
-#include "ColorSwatch.h"
-#include "DatabaseErrors.h"
-#include "DeleteConfirmationView.h"
-#include "HoverCursor.h"
-#include "LamelColors.h"
-#include "LamelListViewModel.h"
-#include "ResizeHandle.h"
-#include "ToolIcons.h"
+#include "models/LamelListViewModel.h"
+#include "storage/DatabaseErrors.h"
+#include "views/ColorSwatch.h"
+#include "views/DeleteConfirmationView.h"
+#include "views/HoverCursor.h"
+#include "views/LamelColors.h"
+#include "views/ResizeHandle.h"
+#include "views/ToolIcons.h"
 
 #include <QFocusEvent>
 #include <QFontDatabase>

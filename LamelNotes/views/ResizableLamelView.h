@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Debouncer.h"
-#include "Lamel.h"
+#include "models/Debouncer.h"
+#include "storage/Lamel.h"
 
 #include <QColor>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ResizeHandle.h"
+#include "views/ResizeHandle.h"
 
-#include "HoverCursor.h"
+#include "views/HoverCursor.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "TitleLabel.h"
+#include "views/TitleLabel.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "ToolIcons.h"
+#include "views/ToolIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "CheckForUpdatesView.h"
-#include "CheckForUpdatesViewModel.h"
-#include "Updater.h"
+#include "app/CheckForUpdatesView.h"
+#include "app/CheckForUpdatesViewModel.h"
+#include "app/Updater.h"
 
 #include <QMenu>
 #include <QSignalSpy>

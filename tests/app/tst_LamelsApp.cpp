@@ -1,14 +1,14 @@
-#include "CheckForUpdatesViewModel.h"
-#include "ContentView.h"
-#include "LamelListView.h"
-#include "LamelsApp.h"
-#include "MainWindow.h"
-#include "PanelListViewModel.h"
 #include "RawConnection.h"
-#include "ResizableLamelView.h"
 #include "StoredRows.h"
-#include "TerminationSignalHandler.h"
-#include "UpdaterController.h"
+#include "app/CheckForUpdatesViewModel.h"
+#include "app/LamelsApp.h"
+#include "app/MainWindow.h"
+#include "app/TerminationSignalHandler.h"
+#include "app/UpdaterController.h"
+#include "models/PanelListViewModel.h"
+#include "views/ContentView.h"
+#include "views/LamelListView.h"
+#include "views/ResizableLamelView.h"
 
 #include <QApplication>
 #include <QMenu>

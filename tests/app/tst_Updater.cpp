@@ -1,5 +1,5 @@
-#include "Updater.h"
-#include "UpdaterController.h"
+#include "app/Updater.h"
+#include "app/UpdaterController.h"
 
 #include <QAbstractButton>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "Debouncer.h"
+#include "models/Debouncer.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "LamelListViewModel.h"
+#include "models/LamelListViewModel.h"
 
 #include "FailingWrites.h"
 #include "RecordIds.h"

@@ -1,13 +1,13 @@
-#include "PanelListViewModel.h"
+#include "models/PanelListViewModel.h"
 
 #include "FailingWrites.h"
-#include "LamelListViewModel.h"
 #include "RecordIds.h"
 #include "RecordPrinting.h"
 #include "StoredRows.h"
 #include "TemporaryDatabase.h"
 #include "ThrownError.h"
 #include "WriteLock.h"
+#include "models/LamelListViewModel.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 // Opens the shared notes database the way the application does, so that tests can watch a
 // whole start from outside: its exit status, its diagnostic output and the files it leaves.
-#include "AppDatabase.h"
+#include "storage/AppDatabase.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
-#include "AppDatabase.h"
-#include "DatabaseConnection.h"
-#include "DatabaseMigrator.h"
 #include "PermissionBits.h"
 #include "RawConnection.h"
 #include "TemporaryDatabase.h"
+#include "storage/AppDatabase.h"
+#include "storage/DatabaseConnection.h"
+#include "storage/DatabaseMigrator.h"
 
 #include <QDir>
 #include <QFileInfo>

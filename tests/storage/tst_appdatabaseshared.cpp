@@ -1,7 +1,7 @@
-#include "AppDatabase.h"
 #include "PermissionBits.h"
 #include "RawConnection.h"
 #include "WriteLock.h"
+#include "storage/AppDatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "DatabaseHandle.h"
-#include "Panel.h"
 #include "RawConnection.h"
-#include "StoredRecord.h"
 #include "TemporaryDatabase.h"
 #include "WriteLock.h"
+#include "storage/DatabaseHandle.h"
+#include "storage/Panel.h"
+#include "storage/StoredRecord.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "DatabaseConnection.h"
-#include "DatabaseErrors.h"
-#include "DatabaseMigrator.h"
 #include "RawConnection.h"
+#include "storage/DatabaseConnection.h"
+#include "storage/DatabaseErrors.h"
+#include "storage/DatabaseMigrator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,9 +1,9 @@
-#include "Lamel.h"
-#include "Panel.h"
 #include "RawConnection.h"
 #include "RecordPrinting.h"
-#include "StoredRecord.h"
 #include "TemporaryDatabase.h"
+#include "storage/Lamel.h"
+#include "storage/Panel.h"
+#include "storage/StoredRecord.h"
 
 #include <QLocale>
 #include <QtTest>

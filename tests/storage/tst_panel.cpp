@@ -1,11 +1,11 @@
-#include "AppDatabase.h"
-#include "Lamel.h"
-#include "Panel.h"
 #include "RawConnection.h"
 #include "RecordIds.h"
 #include "RecordPrinting.h"
-#include "StoredRecord.h"
 #include "TemporaryDatabase.h"
+#include "storage/AppDatabase.h"
+#include "storage/Lamel.h"
+#include "storage/Panel.h"
+#include "storage/StoredRecord.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "DatabaseErrors.h"
-#include "Lamel.h"
-#include "Panel.h"
 #include "RawConnection.h"
-#include "StoredRecord.h"
 #include "TemporaryDatabase.h"
+#include "storage/DatabaseErrors.h"
+#include "storage/Lamel.h"
+#include "storage/Panel.h"
+#include "storage/StoredRecord.h"
 
 #include <QtTest>
 

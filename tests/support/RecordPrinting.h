@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Lamel.h"
-#include "Panel.h"
+#include "storage/Lamel.h"
+#include "storage/Panel.h"
 
 #include <QString>
 #include <QTest>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Lamel.h"
-#include "Panel.h"
 #include "RawConnection.h"
 #include "RecordIds.h"
+#include "storage/Lamel.h"
+#include "storage/Panel.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppDatabase.h"
 #include "RawConnection.h"
+#include "storage/AppDatabase.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DatabaseErrors.h"
+#include "storage/DatabaseErrors.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ContentView.h"
-#include "PanelListItem.h"
-#include "PanelListViewModel.h"
 #include "TemporaryDatabase.h"
+#include "models/PanelListViewModel.h"
+#include "views/ContentView.h"
+#include "views/PanelListItem.h"
 
 #include <QAction>
 #include <QApplication>

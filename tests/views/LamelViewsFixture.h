@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Lamel.h"
-#include "LamelListView.h"
-#include "LamelListViewModel.h"
-#include "Panel.h"
-#include "StoredRecord.h"
 #include "StoredRows.h"
 #include "TemporaryDatabase.h"
+#include "models/LamelListViewModel.h"
+#include "storage/Lamel.h"
+#include "storage/Panel.h"
+#include "storage/StoredRecord.h"
+#include "views/LamelListView.h"
 
 #include <QApplication>
 #include <QList>

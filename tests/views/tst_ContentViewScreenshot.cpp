@@ -2,13 +2,13 @@
 // lamels, and checks the parts that the eye would look for. With LAMELS_SCREENSHOT set to a
 // file name, the picture is saved there to be looked at.
 
-#include "ContentView.h"
 #include "ContentViewTesting.h"
-#include "LamelListView.h"
-#include "LamelListViewModel.h"
-#include "PanelListItem.h"
 #include "StoredRows.h"
 #include "TemporaryDatabase.h"
+#include "models/LamelListViewModel.h"
+#include "views/ContentView.h"
+#include "views/LamelListView.h"
+#include "views/PanelListItem.h"
 
 #include <QImage>
 #include <QLineEdit>

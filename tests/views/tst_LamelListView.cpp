@@ -1,10 +1,10 @@
 #include "LamelViewsFixture.h"
 
-#include "ErrorBanner.h"
-#include "LamelListView.h"
-#include "LamelListViewModel.h"
-#include "ResizableLamelView.h"
 #include "WriteLock.h"
+#include "models/LamelListViewModel.h"
+#include "views/ErrorBanner.h"
+#include "views/LamelListView.h"
+#include "views/ResizableLamelView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

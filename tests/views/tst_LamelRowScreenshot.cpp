@@ -4,9 +4,9 @@
 
 #include "LamelViewsFixture.h"
 
-#include "LamelListView.h"
-#include "LamelListViewModel.h"
-#include "ResizableLamelView.h"
+#include "models/LamelListViewModel.h"
+#include "views/LamelListView.h"
+#include "views/ResizableLamelView.h"
 
 #include <QFrame>
 #include <QImage>

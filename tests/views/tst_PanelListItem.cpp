@@ -1,12 +1,12 @@
-#include "ContentView.h"
 #include "ContentViewTesting.h"
-#include "ErrorBanner.h"
-#include "LamelListView.h"
-#include "LamelListViewModel.h"
-#include "PanelListItem.h"
-#include "PanelListViewModel.h"
 #include "StoredRows.h"
 #include "TemporaryDatabase.h"
+#include "models/LamelListViewModel.h"
+#include "models/PanelListViewModel.h"
+#include "views/ContentView.h"
+#include "views/ErrorBanner.h"
+#include "views/LamelListView.h"
+#include "views/PanelListItem.h"
 
 #include <QLabel>
 #include <QLineEdit>

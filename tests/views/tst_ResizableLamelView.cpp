@@ -1,14 +1,14 @@
 #include "LamelViewsFixture.h"
 
-#include "ColorSwatch.h"
-#include "DeleteConfirmationView.h"
-#include "ErrorBanner.h"
-#include "LamelColors.h"
-#include "LamelListView.h"
-#include "LamelListViewModel.h"
-#include "ResizableLamelView.h"
-#include "ResizeHandle.h"
 #include "WriteLock.h"
+#include "models/LamelListViewModel.h"
+#include "views/ColorSwatch.h"
+#include "views/DeleteConfirmationView.h"
+#include "views/ErrorBanner.h"
+#include "views/LamelColors.h"
+#include "views/LamelListView.h"
+#include "views/ResizableLamelView.h"
+#include "views/ResizeHandle.h"
 
 #include <QElapsedTimer>
 #include <QEnterEvent>

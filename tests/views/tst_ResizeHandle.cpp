@@ -1,5 +1,5 @@
-#include "HoverCursor.h"
-#include "ResizeHandle.h"
+#include "views/HoverCursor.h"
+#include "views/ResizeHandle.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>
