@@ -8,21 +8,33 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QVersionNumber>
 
 namespace {
 
 // A feed is two short strings; anything much larger is not one.
 constexpr qint64 maximumFeedSize = 64 * 1024;
-constexpr int transferTimeoutMilliseconds = 15000;
 constexpr int maximumRedirects = 5;
 
 } // namespace
 
-Updater::Updater(const QUrl &feedUrl, const QString &currentVersion, QObject *parent)
+Updater::Updater(const QUrl &feedUrl, const QString &currentVersion,
+                 std::chrono::milliseconds checkDeadline, QObject *parent)
     : QObject(parent), m_feedUrl(feedUrl), m_currentVersion(currentVersion),
-      m_network(new QNetworkAccessManager(this))
+      m_network(new QNetworkAccessManager(this)), m_deadline(new QTimer(this))
 {
+    // Over the whole check: a server that trickles a byte now and then keeps a transfer
+    // timeout from ever firing.
+    m_deadline->setSingleShot(true);
+    m_deadline->setInterval(checkDeadline);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (!m_reply)
+            return;
+        m_reply->setProperty("refusal",
+                             tr("The update server did not answer in time. Try again later."));
+        m_reply->abort();
+    });
 }
 
 Updater::~Updater()
@@ -84,7 +96,6 @@ void Updater::checkForUpdates()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(maximumRedirects);
-    request.setTransferTimeout(transferTimeoutMilliseconds);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setHeader(QNetworkRequest::UserAgentHeader,
@@ -109,6 +120,7 @@ void Updater::checkForUpdates()
         }
     });
     connect(reply, &QNetworkReply::finished, this, &Updater::onReplyFinished);
+    m_deadline->start();
 }
 
 void Updater::onReplyFinished()
@@ -117,6 +129,7 @@ void Updater::onReplyFinished()
     m_reply = nullptr;
     if (!reply)
         return;
+    m_deadline->stop();
     reply->deleteLater();
 
     const QString refusal = reply->property("refusal").toString();

@@ -5,8 +5,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // What one update check found.
 struct UpdateCheckResult
@@ -27,8 +30,13 @@ class Updater : public QObject
     Q_OBJECT
 
 public:
+    // However the server behaves, a check ends within this time.
+    static constexpr std::chrono::milliseconds defaultCheckDeadline = std::chrono::seconds(30);
+
     // An empty feedUrl makes a build whose updates come from the system's package manager.
-    Updater(const QUrl &feedUrl, const QString &currentVersion, QObject *parent = nullptr);
+    Updater(const QUrl &feedUrl, const QString &currentVersion,
+            std::chrono::milliseconds checkDeadline = defaultCheckDeadline,
+            QObject *parent = nullptr);
     ~Updater() override;
     Q_DISABLE_COPY_MOVE(Updater)
 
@@ -58,6 +66,7 @@ private:
     QString m_currentVersion;
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
+    QTimer *m_deadline;
     bool m_started = false;
     bool m_checking = false;
 };

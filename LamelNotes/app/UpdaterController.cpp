@@ -10,7 +10,8 @@
 
 UpdaterController::UpdaterController(const QUrl &feedUrl, const QString &currentVersion,
                                      QObject *parent)
-    : QObject(parent), m_updater(new Updater(feedUrl, currentVersion, this)),
+    : QObject(parent),
+      m_updater(new Updater(feedUrl, currentVersion, Updater::defaultCheckDeadline, this)),
       m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     connect(m_updater, &Updater::checkFinished, this, &UpdaterController::showResult);

@@ -10,13 +10,17 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
 
 Q_DECLARE_METATYPE(UpdateCheckResult::Outcome)
 
 namespace {
 
 // An HTTP server on 127.0.0.1 that answers each path with a canned response. While held,
-// it keeps requests waiting until released; a dropping server closes without answering.
+// it keeps requests waiting until released; a dropping server closes without answering; a
+// trickling one sends a header and then one byte of the body now and then.
 class LocalFeedServer
 {
 public:
@@ -52,6 +56,7 @@ public:
         m_waiting.clear();
     }
     void dropConnections() { m_dropping = true; }
+    void trickle() { m_trickling = true; }
     int requestCount() const { return m_requestCount; }
 
 private:
@@ -70,6 +75,8 @@ private:
                 ++m_requestCount;
                 if (m_dropping)
                     socket->abort();
+                else if (m_trickling)
+                    startTrickle(socket);
                 else if (m_holding)
                     m_waiting.append({socket, path});
                 else
@@ -85,11 +92,27 @@ private:
         socket->disconnectFromHost();
     }
 
+    // A byte every 200 ms of a body that would take 200 s; ended by the test long before.
+    void startTrickle(QTcpSocket *socket)
+    {
+        constexpr int bodySize = 1000;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(bodySize) + "\r\n\r\n");
+        auto *drip = new QTimer(socket);
+        QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, sent = 0]() mutable {
+            socket->write(" ");
+            if (++sent == bodySize - 1)
+                drip->stop();
+        });
+        drip->start(200);
+    }
+
     QTcpServer m_server;
     QHash<QString, QByteArray> m_responses;
     QList<std::pair<QPointer<QTcpSocket>, QString>> m_waiting;
     bool m_holding = false;
     bool m_dropping = false;
+    bool m_trickling = false;
     int m_requestCount = 0;
 };
 
@@ -127,6 +150,8 @@ private slots:
     void redirects_data();
     void redirects();
     void oneCheckAtATime();
+    void slowServerMeetsTheDeadline_data();
+    void slowServerMeetsTheDeadline();
     void buildWithoutFeed();
     void resultDialog_data();
     void resultDialog();
@@ -344,6 +369,41 @@ void tst_Updater::oneCheckAtATime()
     QTRY_COMPARE(server.requestCount(), 2);
     server.release();
     QTRY_COMPARE(finished.size(), 2);
+}
+
+void tst_Updater::slowServerMeetsTheDeadline_data()
+{
+    QTest::addColumn<bool>("trickling");
+    QTest::newRow("never answers") << false;
+    QTest::newRow("sends a byte now and then, never the end") << true;
+}
+
+// However the server behaves, the check ends by its deadline and the next one may start.
+void tst_Updater::slowServerMeetsTheDeadline()
+{
+    QFETCH(bool, trickling);
+    LocalFeedServer server;
+    server.answerFeed(newerFeed);
+    if (trickling)
+        server.trickle();
+    else
+        server.hold();
+    Updater updater(server.url(), QStringLiteral("1.0.0"), std::chrono::milliseconds(1000));
+    updater.start();
+    QSignalSpy flag(&updater, &Updater::canCheckForUpdatesChanged);
+    QSignalSpy finished(&updater, &Updater::checkFinished);
+
+    updater.checkForUpdates();
+    const UpdateCheckResult result = waitForResult(finished);
+
+    QCOMPARE(result.outcome, UpdateCheckResult::Outcome::failed);
+    QVERIFY2(result.errorDescription.contains(QLatin1String("did not answer in time")),
+             qPrintable(result.errorDescription));
+    QCOMPARE(flagValues(flag), (QList<bool>{false, true}));
+    QVERIFY(updater.canCheckForUpdates());
+    updater.checkForUpdates();
+    QTRY_COMPARE(server.requestCount(), 2);
+    QCOMPARE(waitForResult(finished).outcome, UpdateCheckResult::Outcome::failed);
 }
 
 void tst_Updater::buildWithoutFeed()
