@@ -6,6 +6,7 @@
 #include "storage/AppDatabase.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QWindow>
@@ -32,6 +33,15 @@ LamelsApp::~LamelsApp()
 {
     for (const QPointer<MainWindow> &window : std::as_const(m_windows))
         delete window.data();
+}
+
+void LamelsApp::setUpIdentity()
+{
+    QApplication::setApplicationName(QStringLiteral("Lamels"));
+    QApplication::setApplicationVersion(version());
+    // The desktop matches windows to the desktop entry (and so to its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(LAMELS_APPLICATION_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/" LAMELS_APPLICATION_ID ".svg")));
 }
 
 QString LamelsApp::version()

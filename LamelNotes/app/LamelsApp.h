@@ -25,6 +25,9 @@ public:
     ~LamelsApp() override;
     Q_DISABLE_COPY_MOVE(LamelsApp)
 
+    // Names the program to Qt and the desktop: its name (and with it the data directory), its
+    // version, its desktop entry and its windows' icon. Needs the QApplication.
+    static void setUpIdentity();
     static QString version();
     // The feed address this program was built with; empty when its updates come from the
     // system's package manager.

@@ -10,9 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lamels"));
-    QApplication::setApplicationVersion(LamelsApp::version());
-    QGuiApplication::setDesktopFileName(QStringLiteral("lamels"));
+    LamelsApp::setUpIdentity();
 
     // One process per user and data directory writes the notes; a later start only brings
     // that one forward.

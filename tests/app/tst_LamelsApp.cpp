@@ -11,6 +11,8 @@
 #include "views/ResizableLamelView.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -70,6 +72,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void windowHasItsMenusAndToolbar();
+    void windowsShowTheProgramsIcon();
     void contentKeepsItsMinimumSize();
     void eachWindowKeepsItsOwnPanels();
     void oneUpdateItemModelForAllWindows();
@@ -89,7 +92,7 @@ void tst_LamelsApp::initTestCase()
     // Also when run outside CTest, the notes go to a directory of this test's own.
     QVERIFY(m_dataHome.isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
-    QCoreApplication::setApplicationName(QStringLiteral("Lamels"));
+    LamelsApp::setUpIdentity();
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
              m_dataHome.filePath(QStringLiteral("Lamels")));
 }
@@ -127,6 +130,18 @@ void tst_LamelsApp::windowHasItsMenusAndToolbar()
     QVERIFY(m_app->aboutDialog());
     QVERIFY(m_app->aboutDialog()->text().contains(LamelsApp::version()));
     m_app->aboutDialog()->close();
+}
+
+void tst_LamelsApp::windowsShowTheProgramsIcon()
+{
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    MainWindow *window = m_app->openWindow();
+    const QIcon icon = window->windowIcon();
+    QVERIFY(!icon.isNull());
+    // Drawn, not just named: the resource is there and an SVG reader read it.
+    const QImage image = icon.pixmap(QSize(48, 48)).toImage();
+    QCOMPARE(image.size(), QSize(48, 48));
+    QVERIFY(image.pixelColor(24, 24).alpha() > 0);
 }
 
 void tst_LamelsApp::contentKeepsItsMinimumSize()
