@@ -37,23 +37,25 @@ MainWindow::MainWindow(CheckForUpdatesViewModel &checkForUpdatesViewModel, Updat
 
 void MainWindow::buildMenus(CheckForUpdatesViewModel &checkForUpdatesViewModel, Updater &updater)
 {
-    QMenu *applicationMenu = menuBar()->addMenu(tr("&Lamels"));
-    m_aboutAction =
-        applicationMenu->addAction(tr("About Lamels"), this, &MainWindow::aboutRequested);
-    m_aboutAction->setMenuRole(QAction::AboutRole);
-    m_checkForUpdatesAction = new CheckForUpdatesView(checkForUpdatesViewModel, updater, this);
-    applicationMenu->addAction(m_checkForUpdatesAction);
-    applicationMenu->addSeparator();
-    m_quitAction = applicationMenu->addAction(tr("Quit"), this, &MainWindow::quitRequested);
-    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    m_quitAction->setMenuRole(QAction::QuitRole);
-
     QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
+    m_newPanelAction =
+        fileMenu->addAction(tr("New Panel"), m_contentView, &ContentView::newPanelAction);
+    m_newPanelAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     m_newWindowAction =
         fileMenu->addAction(tr("New Window"), this, &MainWindow::newWindowRequested);
-    m_newWindowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_newWindowAction->setShortcuts(QKeySequence::New);
+    fileMenu->addSeparator();
     m_closeWindowAction = fileMenu->addAction(tr("Close Window"), this, &QWidget::close);
-    m_closeWindowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    m_closeWindowAction->setShortcuts(QKeySequence::Close);
+    m_quitAction = fileMenu->addAction(tr("Quit"), this, &MainWindow::quitRequested);
+    m_quitAction->setShortcuts(QKeySequence::Quit);
+    m_quitAction->setMenuRole(QAction::QuitRole);
+
+    QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
+    m_aboutAction = helpMenu->addAction(tr("About Lamels"), this, &MainWindow::aboutRequested);
+    m_aboutAction->setMenuRole(QAction::AboutRole);
+    m_checkForUpdatesAction = new CheckForUpdatesView(checkForUpdatesViewModel, updater, this);
+    helpMenu->addAction(m_checkForUpdatesAction);
 }
 
 void MainWindow::flushPendingSaves()

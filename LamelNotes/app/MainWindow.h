@@ -27,6 +27,7 @@ public:
     QAction *aboutAction() const { return m_aboutAction; }
     QAction *checkForUpdatesAction() const { return m_checkForUpdatesAction; }
     QAction *quitAction() const { return m_quitAction; }
+    QAction *newPanelAction() const { return m_newPanelAction; }
     QAction *newWindowAction() const { return m_newWindowAction; }
     QAction *closeWindowAction() const { return m_closeWindowAction; }
 
@@ -49,6 +50,7 @@ private:
     QAction *m_aboutAction = nullptr;
     QAction *m_checkForUpdatesAction = nullptr;
     QAction *m_quitAction = nullptr;
+    QAction *m_newPanelAction = nullptr;
     QAction *m_newWindowAction = nullptr;
     QAction *m_closeWindowAction = nullptr;
 };

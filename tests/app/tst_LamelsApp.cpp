@@ -11,6 +11,7 @@
 #include "views/ResizableLamelView.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -72,6 +73,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void windowHasItsMenusAndToolbar();
+    void noTwoActionsShareAShortcut();
+    void newPanelFromTheMenu();
     void windowsShowTheProgramsIcon();
     void contentKeepsItsMinimumSize();
     void eachWindowKeepsItsOwnPanels();
@@ -109,14 +112,18 @@ void tst_LamelsApp::windowHasItsMenusAndToolbar()
     MainWindow *window = m_app->openWindow();
 
     const QList<QAction *> menus = window->menuBar()->actions();
-    QCOMPARE(actionTexts(menus), (QStringList{"&Lamels", "&File"}));
+    QCOMPARE(actionTexts(menus), (QStringList{"&File", "&Help"}));
     QCOMPARE(actionTexts(menus.at(0)->menu()->actions()),
-             (QStringList{"About Lamels", "Check for Updates\u2026", "--", "Quit"}));
+             (QStringList{"New Panel", "New Window", "--", "Close Window", "Quit"}));
     QCOMPARE(actionTexts(menus.at(1)->menu()->actions()),
-             (QStringList{"New Window", "Close Window"}));
-    QCOMPARE(window->quitAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-    QCOMPARE(window->newWindowAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    QCOMPARE(window->closeWindowAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+             (QStringList{"About Lamels", "Check for Updates\u2026"}));
+    QCOMPARE(window->newPanelAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+    // The desktop's own keys: Ctrl+N, Ctrl+W and Ctrl+Q on Linux desktops (or what a KDE user
+    // chose instead); this test's offscreen platform follows another scheme.
+    QCOMPARE(window->newWindowAction()->shortcuts(), QKeySequence::keyBindings(QKeySequence::New));
+    QCOMPARE(window->closeWindowAction()->shortcuts(),
+             QKeySequence::keyBindings(QKeySequence::Close));
+    QCOMPARE(window->quitAction()->shortcuts(), QKeySequence::keyBindings(QKeySequence::Quit));
 
     QToolBar *toolBar = window->toolBar();
     QVERIFY(!toolBar->isMovable());
@@ -130,6 +137,41 @@ void tst_LamelsApp::windowHasItsMenusAndToolbar()
     QVERIFY(m_app->aboutDialog());
     QVERIFY(m_app->aboutDialog()->text().contains(LamelsApp::version()));
     m_app->aboutDialog()->close();
+}
+
+// A shortcut held by two actions triggers neither: Qt reports it as ambiguous.
+void tst_LamelsApp::noTwoActionsShareAShortcut()
+{
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    MainWindow *window = m_app->openWindow();
+    QTRY_VERIFY(window->contentView()->detail());
+
+    QHash<QKeySequence, QString> holders;
+    for (const QAction *action : window->findChildren<QAction *>()) {
+        for (const QKeySequence &shortcut : action->shortcuts()) {
+            QVERIFY2(
+                !holders.contains(shortcut),
+                qPrintable(QStringLiteral("%1 is held by \"%2\" and \"%3\"")
+                               .arg(shortcut.toString(), holders.value(shortcut), action->text())));
+            holders.insert(shortcut, action->text());
+        }
+    }
+    QVERIFY(holders.contains(QKeySequence(QStringLiteral("Ctrl+Shift+N"))));
+}
+
+void tst_LamelsApp::newPanelFromTheMenu()
+{
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    MainWindow *window = m_app->openWindow();
+    PanelListViewModel *panels = window->contentView()->viewModel();
+    const qsizetype before = panels->panels().size();
+
+    QVERIFY(window->newPanelAction()->isEnabled());
+    window->newPanelAction()->trigger();
+    QCOMPARE(panels->panels().size(), before + 1);
+    // The sidebar keeps its own menu with the same item.
+    QCOMPARE(actionTexts(window->contentView()->sidebarMenu()->actions()),
+             QStringList{"New Panel"});
 }
 
 void tst_LamelsApp::windowsShowTheProgramsIcon()
