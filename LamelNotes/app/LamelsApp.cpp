@@ -1,5 +1,6 @@
 #include "app/LamelsApp.h"
 
+#include "app/AboutDialog.h"
 #include "app/CheckForUpdatesViewModel.h"
 #include "app/MainWindow.h"
 #include "app/UpdaterController.h"
@@ -47,6 +48,11 @@ void LamelsApp::setUpIdentity()
 QString LamelsApp::version()
 {
     return QStringLiteral(LAMELS_VERSION);
+}
+
+QString LamelsApp::description()
+{
+    return tr("Plain-text notes in side-by-side columns.");
 }
 
 QUrl LamelsApp::buildUpdateFeedUrl()
@@ -106,19 +112,14 @@ void LamelsApp::showAbout()
         QWidget *parent = QApplication::activeWindow();
         if (!parent && !windows().isEmpty())
             parent = windows().constLast();
-        auto *dialog = new QMessageBox(parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(tr("About Lamels"));
-        dialog->setText(tr("Lamels %1").arg(version()));
-        dialog->setInformativeText(tr("Plain-text notes in side-by-side columns."));
-        dialog->setStandardButtons(QMessageBox::Ok);
-        m_aboutDialog = dialog;
+        m_aboutDialog = new AboutDialog(parent);
+        m_aboutDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_aboutDialog->open();
     m_aboutDialog->raise();
 }
 
-QMessageBox *LamelsApp::aboutDialog() const
+AboutDialog *LamelsApp::aboutDialog() const
 {
     return m_aboutDialog;
 }

@@ -6,9 +6,9 @@
 #include <QString>
 #include <QUrl>
 
+class AboutDialog;
 class CheckForUpdatesViewModel;
 class MainWindow;
-class QMessageBox;
 class QSessionManager;
 class UpdaterController;
 
@@ -29,6 +29,8 @@ public:
     // version, its desktop entry and its windows' icon. Needs the QApplication.
     static void setUpIdentity();
     static QString version();
+    // What the program is, in one line.
+    static QString description();
     // The feed address this program was built with; empty when its updates come from the
     // system's package manager.
     static QUrl buildUpdateFeedUrl();
@@ -46,7 +48,7 @@ public:
     // Raises the most recently used window, opening one when there is none.
     void bringForward();
     void showAbout();
-    QMessageBox *aboutDialog() const;
+    AboutDialog *aboutDialog() const;
 
     // Writes every window's pending text.
     void flushPendingSaves();
@@ -60,5 +62,5 @@ private:
     UpdaterController *m_updaterController;
     CheckForUpdatesViewModel *m_checkForUpdatesViewModel;
     QList<QPointer<MainWindow>> m_windows;
-    QPointer<QMessageBox> m_aboutDialog;
+    QPointer<AboutDialog> m_aboutDialog;
 };

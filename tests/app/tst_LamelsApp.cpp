@@ -1,5 +1,6 @@
 #include "RawConnection.h"
 #include "StoredRows.h"
+#include "app/AboutDialog.h"
 #include "app/CheckForUpdatesViewModel.h"
 #include "app/LamelsApp.h"
 #include "app/MainWindow.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -76,6 +78,7 @@ private slots:
     void noTwoActionsShareAShortcut();
     void newPanelFromTheMenu();
     void windowsShowTheProgramsIcon();
+    void aboutBoxFitsItsText();
     void contentKeepsItsMinimumSize();
     void eachWindowKeepsItsOwnPanels();
     void oneUpdateItemModelForAllWindows();
@@ -130,13 +133,6 @@ void tst_LamelsApp::windowHasItsMenusAndToolbar()
     QVERIFY(!toolBar->toggleViewAction()->isVisible());
     QVERIFY(window->contentView()->toolbarContent());
     QCOMPARE(window->contentView()->toolbarContent()->parentWidget(), toolBar);
-
-    // About answers without blocking.
-    QVERIFY(window->aboutAction()->isEnabled());
-    window->aboutAction()->trigger();
-    QVERIFY(m_app->aboutDialog());
-    QVERIFY(m_app->aboutDialog()->text().contains(LamelsApp::version()));
-    m_app->aboutDialog()->close();
 }
 
 // A shortcut held by two actions triggers neither: Qt reports it as ambiguous.
@@ -184,6 +180,39 @@ void tst_LamelsApp::windowsShowTheProgramsIcon()
     const QImage image = icon.pixmap(QSize(48, 48)).toImage();
     QCOMPARE(image.size(), QSize(48, 48));
     QVERIFY(image.pixelColor(24, 24).alpha() > 0);
+}
+
+void tst_LamelsApp::aboutBoxFitsItsText()
+{
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    MainWindow *window = m_app->openWindow();
+    QVERIFY(window->aboutAction()->isEnabled());
+    window->aboutAction()->trigger();
+    AboutDialog *about = m_app->aboutDialog();
+    QVERIFY(about);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+
+    QCOMPARE(about->windowTitle(), QStringLiteral("About Lamels"));
+    QCOMPARE(about->nameLabel()->text(), QStringLiteral("Lamels"));
+    QVERIFY(about->versionLabel()->text().contains(LamelsApp::version()));
+    QCOMPARE(about->descriptionLabel()->text(), LamelsApp::description());
+    QVERIFY(!about->iconLabel()->pixmap().isNull());
+
+    // Every line whole on one line, and the box no larger than they need.
+    for (const QLabel *label : about->findChildren<QLabel *>()) {
+        if (label->text().isEmpty())
+            continue;
+        QVERIFY(!label->wordWrap());
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                 qPrintable(label->text()));
+    }
+    QCOMPARE(about->size(), about->sizeHint());
+
+    // Asking again raises the open box instead of stacking another.
+    window->aboutAction()->trigger();
+    QCOMPARE(m_app->aboutDialog(), about);
+    about->close();
+    QTRY_VERIFY(!m_app->aboutDialog());
 }
 
 void tst_LamelsApp::contentKeepsItsMinimumSize()
