@@ -1,3 +1,4 @@
+#include "app/CommandLineOptions.h"
 #include "app/LamelsApp.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignalHandler.h"
@@ -11,6 +12,9 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     LamelsApp::setUpIdentity();
+    // Before anything reads or claims the data directory: --help and --version touch nothing.
+    if (const std::optional<int> exitStatus = CommandLineOptions::process(application.arguments()))
+        return *exitStatus;
 
     // One process per user and data directory writes the notes; a later start only brings
     // that one forward.

@@ -44,9 +44,13 @@ private slots:
     void terminationSignalEndsCleanly();
     void crashedRunIsTakenOver();
     void foreignFileEndsTheStart();
+    void commandLineAnswersWithoutStarting_data();
+    void commandLineAnswersWithoutStarting();
+    void qtOptionsStillStartTheProgram_data();
+    void qtOptionsStillStartTheProgram();
 
 private:
-    QProcess *start();
+    QProcess *start(const QStringList &arguments = {});
     QString databasePath() const;
     qint64 instanceLockHolder() const;
     bool databaseIsReady() const;
@@ -77,7 +81,7 @@ void tst_LamelsProcess::cleanup()
     m_processes.clear();
 }
 
-QProcess *tst_LamelsProcess::start()
+QProcess *tst_LamelsProcess::start(const QStringList &arguments)
 {
     auto *process = new QProcess;
     m_processes.append(process);
@@ -89,7 +93,7 @@ QProcess *tst_LamelsProcess::start()
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                        m_home->filePath(QStringLiteral("runtime")));
     process->setProcessEnvironment(environment);
-    process->start(QStringLiteral(LAMELS_EXECUTABLE), QStringList());
+    process->start(QStringLiteral(LAMELS_EXECUTABLE), arguments);
     return process;
 }
 
@@ -211,6 +215,79 @@ void tst_LamelsProcess::foreignFileEndsTheStart()
     QFile file(databasePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), letter);
+}
+
+void tst_LamelsProcess::commandLineAnswersWithoutStarting_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("errors");
+
+    const QString version = QStringLiteral("Lamels " LAMELS_VERSION "\n");
+    const QString tryHelp = QStringLiteral("Try 'lamels --help' for more information.\n");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "--version"
+                            << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: "
+                        << "";
+    QTest::newRow("--help-all lists Qt's options too")
+        << QStringList{"--help-all"} << 0 << "--platform"
+        << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << "";
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << version << "";
+    QTest::newRow("after one of Qt's options")
+        << QStringList{"-platform", "offscreen", "-v"} << 0 << version << "";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
+                                    << "lamels: Unknown option 'frobnicate'.\n" + tryHelp;
+    QTest::newRow("unknown option beside --version") << QStringList{"--version", "-x"} << 2 << ""
+                                                     << "lamels: Unknown option 'x'.\n" + tryHelp;
+    QTest::newRow("value for an option that takes none")
+        << QStringList{"--version=2"} << 2 << ""
+        << "lamels: Unexpected value after '--version'.\n" + tryHelp;
+    QTest::newRow("file name") << QStringList{"notes.txt"} << 2 << ""
+                               << "lamels: Unexpected argument 'notes.txt'.\n" + tryHelp;
+}
+
+// Answers and ends at once, without a window, the notes or the one-instance guard.
+void tst_LamelsProcess::commandLineAnswersWithoutStarting()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+
+    QProcess *process = start(arguments);
+    QVERIFY2(process->waitForFinished(startTimeout), "still running");
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), exitCode);
+    const QString printed = QString::fromUtf8(process->readAllStandardOutput());
+    if (output.endsWith(QLatin1Char('\n')))
+        QCOMPARE(printed, output);
+    else
+        QVERIFY2(printed.contains(output), qPrintable(printed));
+    QCOMPARE(QString::fromUtf8(process->readAllStandardError()), errors);
+
+    QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("data"))));
+    QCOMPARE(QDir(m_home->filePath(QStringLiteral("runtime")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
+}
+
+void tst_LamelsProcess::qtOptionsStillStartTheProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("-reverse") << QStringList{"-reverse"};
+    QTest::newRow("--platform offscreen") << QStringList{"--platform", "offscreen"};
+    QTest::newRow("-style Fusion") << QStringList{"-style", "Fusion"};
+}
+
+void tst_LamelsProcess::qtOptionsStillStartTheProgram()
+{
+    QFETCH(QStringList, arguments);
+    QProcess *process = start(arguments);
+    QTRY_VERIFY2_WITH_TIMEOUT(databaseIsReady(), process->readAllStandardError().constData(),
+                              startTimeout);
+    QCOMPARE(process->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(tst_LamelsProcess)
