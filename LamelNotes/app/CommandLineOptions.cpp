@@ -5,7 +5,22 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <string_view>
+
+void CommandLineOptions::chooseScreenlessPlatformForAnswers(int argc, char **argv)
+{
+    constexpr std::array<std::string_view, 5> answered = {"-h", "--help", "--help-all", "-v",
+                                                          "--version"};
+    for (int index = 1; index < argc; ++index) {
+        if (std::find(answered.begin(), answered.end(), argv[index]) != answered.end()) {
+            qputenv("QT_QPA_PLATFORM", "minimal");
+            return;
+        }
+    }
+}
 
 std::optional<int> CommandLineOptions::process(const QStringList &arguments)
 {

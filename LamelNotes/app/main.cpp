@@ -10,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    CommandLineOptions::chooseScreenlessPlatformForAnswers(argc, argv);
     QApplication application(argc, argv);
     LamelsApp::setUpIdentity();
     // Before anything reads or claims the data directory: --help and --version touch nothing.

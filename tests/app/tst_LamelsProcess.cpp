@@ -50,7 +50,8 @@ private slots:
     void qtOptionsStillStartTheProgram();
 
 private:
-    QProcess *start(const QStringList &arguments = {});
+    enum class Screen { offscreen, none };
+    QProcess *start(const QStringList &arguments = {}, Screen screen = Screen::offscreen);
     QString databasePath() const;
     qint64 instanceLockHolder() const;
     bool databaseIsReady() const;
@@ -81,12 +82,17 @@ void tst_LamelsProcess::cleanup()
     m_processes.clear();
 }
 
-QProcess *tst_LamelsProcess::start(const QStringList &arguments)
+QProcess *tst_LamelsProcess::start(const QStringList &arguments, Screen screen)
 {
     auto *process = new QProcess;
     m_processes.append(process);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (screen == Screen::none) {
+        // As over ssh or on a console: Qt would look for a display and find none.
+        for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(variable));
+    }
     for (const char *variable : {"DATA", "CONFIG", "CACHE"})
         environment.insert(QStringLiteral("XDG_%1_HOME").arg(QLatin1String(variable)),
                            m_home->filePath(QString::fromLatin1(variable).toLower()));
@@ -220,43 +226,50 @@ void tst_LamelsProcess::foreignFileEndsTheStart()
 void tst_LamelsProcess::commandLineAnswersWithoutStarting_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("withoutDisplay");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("errors");
 
     const QString version = QStringLiteral("Lamels " LAMELS_VERSION "\n");
     const QString tryHelp = QStringLiteral("Try 'lamels --help' for more information.\n");
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "--version"
+    QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "--version"
                             << "";
-    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: "
+    QTest::newRow("-h") << QStringList{"-h"} << false << 0 << "Usage: "
                         << "";
     QTest::newRow("--help-all lists Qt's options too")
-        << QStringList{"--help-all"} << 0 << "--platform"
+        << QStringList{"--help-all"} << false << 0 << "--platform"
         << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << "";
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << version << "";
+    QTest::newRow("--version") << QStringList{"--version"} << false << 0 << version << "";
+    QTest::newRow("-v") << QStringList{"-v"} << false << 0 << version << "";
     QTest::newRow("after one of Qt's options")
-        << QStringList{"-platform", "offscreen", "-v"} << 0 << version << "";
-    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
+        << QStringList{"-platform", "offscreen", "-v"} << false << 0 << version << "";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << false << 2 << ""
                                     << "lamels: Unknown option 'frobnicate'.\n" + tryHelp;
-    QTest::newRow("unknown option beside --version") << QStringList{"--version", "-x"} << 2 << ""
-                                                     << "lamels: Unknown option 'x'.\n" + tryHelp;
+    QTest::newRow("unknown option beside --version")
+        << QStringList{"--version", "-x"} << false << 2 << ""
+        << "lamels: Unknown option 'x'.\n" + tryHelp;
     QTest::newRow("value for an option that takes none")
-        << QStringList{"--version=2"} << 2 << ""
+        << QStringList{"--version=2"} << false << 2 << ""
         << "lamels: Unexpected value after '--version'.\n" + tryHelp;
-    QTest::newRow("file name") << QStringList{"notes.txt"} << 2 << ""
+    QTest::newRow("file name") << QStringList{"notes.txt"} << false << 2 << ""
                                << "lamels: Unexpected argument 'notes.txt'.\n" + tryHelp;
+    QTest::newRow("--version without a display")
+        << QStringList{"--version"} << true << 0 << version << "";
+    QTest::newRow("--help without a display") << QStringList{"--help"} << true << 0 << "--version"
+                                              << "";
 }
 
 // Answers and ends at once, without a window, the notes or the one-instance guard.
 void tst_LamelsProcess::commandLineAnswersWithoutStarting()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, withoutDisplay);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     QFETCH(QString, errors);
 
-    QProcess *process = start(arguments);
+    QProcess *process = start(arguments, withoutDisplay ? Screen::none : Screen::offscreen);
     QVERIFY2(process->waitForFinished(startTimeout), "still running");
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), exitCode);
