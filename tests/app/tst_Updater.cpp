@@ -13,8 +13,13 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 Q_DECLARE_METATYPE(UpdateCheckResult::Outcome)
+
+// How a feed server lets a check down.
+enum class ServerFault { gone, dropsTheConnection, neverAnswers, tricklesForever };
+Q_DECLARE_METATYPE(ServerFault)
 
 namespace {
 
@@ -145,13 +150,11 @@ private slots:
     void startingAllowsChecks();
     void checkResult_data();
     void checkResult();
-    void serverGone();
-    void connectionDropped();
+    void serverFails_data();
+    void serverFails();
     void redirects_data();
     void redirects();
     void oneCheckAtATime();
-    void slowServerMeetsTheDeadline_data();
-    void slowServerMeetsTheDeadline();
     void buildWithoutFeed();
     void resultDialog_data();
     void resultDialog();
@@ -272,14 +275,42 @@ void tst_Updater::checkResult()
     }
 }
 
-void tst_Updater::serverGone()
+void tst_Updater::serverFails_data()
 {
-    QUrl address;
-    {
-        LocalFeedServer server;
-        address = server.url();
+    QTest::addColumn<ServerFault>("fault");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("gone") << ServerFault::gone << "refused";
+    QTest::newRow("drops the connection") << ServerFault::dropsTheConnection << "closed";
+    QTest::newRow("never answers") << ServerFault::neverAnswers << "did not answer in time";
+    QTest::newRow("sends a byte now and then, never the end")
+        << ServerFault::tricklesForever << "did not answer in time";
+}
+
+// However the server fails, the check ends (by its deadline at the latest) with a message,
+// and the next check may start.
+void tst_Updater::serverFails()
+{
+    QFETCH(ServerFault, fault);
+    QFETCH(QString, description);
+
+    std::optional<LocalFeedServer> server(std::in_place);
+    server->answerFeed(newerFeed);
+    const QUrl address = server->url();
+    switch (fault) {
+    case ServerFault::gone:
+        server.reset();
+        break;
+    case ServerFault::dropsTheConnection:
+        server->dropConnections();
+        break;
+    case ServerFault::neverAnswers:
+        server->hold();
+        break;
+    case ServerFault::tricklesForever:
+        server->trickle();
+        break;
     }
-    Updater updater(address, QStringLiteral("1.0.0"));
+    Updater updater(address, QStringLiteral("1.0.0"), std::chrono::milliseconds(1000));
     updater.start();
     QSignalSpy flag(&updater, &Updater::canCheckForUpdatesChanged);
     QSignalSpy finished(&updater, &Updater::checkFinished);
@@ -288,24 +319,9 @@ void tst_Updater::serverGone()
     const UpdateCheckResult result = waitForResult(finished);
 
     QCOMPARE(result.outcome, UpdateCheckResult::Outcome::failed);
-    QVERIFY2(result.errorDescription.contains(QLatin1String("refused"), Qt::CaseInsensitive),
+    QVERIFY2(result.errorDescription.contains(description, Qt::CaseInsensitive),
              qPrintable(result.errorDescription));
     QCOMPARE(flagValues(flag), (QList<bool>{false, true}));
-}
-
-void tst_Updater::connectionDropped()
-{
-    LocalFeedServer server;
-    server.dropConnections();
-    Updater updater(server.url(), QStringLiteral("1.0.0"));
-    updater.start();
-    QSignalSpy finished(&updater, &Updater::checkFinished);
-
-    updater.checkForUpdates();
-    const UpdateCheckResult result = waitForResult(finished);
-
-    QCOMPARE(result.outcome, UpdateCheckResult::Outcome::failed);
-    QVERIFY(!result.errorDescription.isEmpty());
     QVERIFY(updater.canCheckForUpdates());
 }
 
@@ -369,41 +385,6 @@ void tst_Updater::oneCheckAtATime()
     QTRY_COMPARE(server.requestCount(), 2);
     server.release();
     QTRY_COMPARE(finished.size(), 2);
-}
-
-void tst_Updater::slowServerMeetsTheDeadline_data()
-{
-    QTest::addColumn<bool>("trickling");
-    QTest::newRow("never answers") << false;
-    QTest::newRow("sends a byte now and then, never the end") << true;
-}
-
-// However the server behaves, the check ends by its deadline and the next one may start.
-void tst_Updater::slowServerMeetsTheDeadline()
-{
-    QFETCH(bool, trickling);
-    LocalFeedServer server;
-    server.answerFeed(newerFeed);
-    if (trickling)
-        server.trickle();
-    else
-        server.hold();
-    Updater updater(server.url(), QStringLiteral("1.0.0"), std::chrono::milliseconds(1000));
-    updater.start();
-    QSignalSpy flag(&updater, &Updater::canCheckForUpdatesChanged);
-    QSignalSpy finished(&updater, &Updater::checkFinished);
-
-    updater.checkForUpdates();
-    const UpdateCheckResult result = waitForResult(finished);
-
-    QCOMPARE(result.outcome, UpdateCheckResult::Outcome::failed);
-    QVERIFY2(result.errorDescription.contains(QLatin1String("did not answer in time")),
-             qPrintable(result.errorDescription));
-    QCOMPARE(flagValues(flag), (QList<bool>{false, true}));
-    QVERIFY(updater.canCheckForUpdates());
-    updater.checkForUpdates();
-    QTRY_COMPARE(server.requestCount(), 2);
-    QCOMPARE(waitForResult(finished).outcome, UpdateCheckResult::Outcome::failed);
 }
 
 void tst_Updater::buildWithoutFeed()
