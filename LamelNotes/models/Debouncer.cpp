@@ -1,11 +1,12 @@
 #include "models/Debouncer.h"
 
+#include <algorithm>
 #include <utility>
 
-Debouncer::Debouncer(std::chrono::milliseconds interval)
+Debouncer::Debouncer(std::chrono::milliseconds interval, std::chrono::milliseconds maximumWait)
+    : m_interval(interval), m_maximumWait(std::max(interval, maximumWait))
 {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(interval);
     // The timer is the context: the connection goes with it when the Debouncer is destroyed,
     // so a pending action is dropped.
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { runPendingAction(); });
@@ -13,11 +14,17 @@ Debouncer::Debouncer(std::chrono::milliseconds interval)
 
 void Debouncer::debounce(std::function<void()> action)
 {
+    const bool burstBegins = !m_pendingAction;
     m_pendingAction = std::move(action);
-    if (m_pendingAction)
-        m_timer.start();
-    else
+    if (!m_pendingAction) {
         m_timer.stop();
+        return;
+    }
+    if (burstBegins)
+        m_burstAge.start();
+    const std::chrono::milliseconds leftOfBurst =
+        m_maximumWait - std::chrono::milliseconds(m_burstAge.elapsed());
+    m_timer.start(std::clamp(leftOfBurst, std::chrono::milliseconds(0), m_interval));
 }
 
 void Debouncer::flush()

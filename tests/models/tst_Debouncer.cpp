@@ -24,6 +24,7 @@ private slots:
     void burstRunsOnlyItsLastAction_data();
     void burstRunsOnlyItsLastAction();
     void callAfterARunRunsAgain();
+    void burstWithoutPauseRunsWithinTheMaximumWait();
     void destroyedBeforeDeadlineRunsNothing();
     void flush_data();
     void flush();
@@ -91,6 +92,34 @@ void tst_Debouncer::callAfterARunRunsAgain()
     QTRY_COMPARE_WITH_TIMEOUT(secondRuns, 1, patienceMs);
     QVERIFY2(secondRunAfterMs >= earliestRunMs, qPrintable(QString::number(secondRunAfterMs)));
     QCOMPARE(firstRuns, 1);
+}
+
+// Typing that never pauses for the interval is still stored every few seconds. The calls come
+// far quicker than the interval, so without the maximum wait nothing would run until they end.
+void tst_Debouncer::burstWithoutPauseRunsWithinTheMaximumWait()
+{
+    const std::chrono::milliseconds maximumWait = 3 * shortInterval;
+    Debouncer debouncer(shortInterval, maximumWait);
+    int callsMade = 0;
+    QList<int> ranWithCallsMade;
+    QElapsedTimer burst;
+    burst.start();
+    while (burst.elapsed() < 6 * maximumWait.count()) {
+        const int call = ++callsMade;
+        debouncer.debounce([&ranWithCallsMade, &callsMade, call] {
+            // What runs is the latest action handed over, never an older one.
+            QCOMPARE(call, callsMade);
+            ranWithCallsMade.append(call);
+        });
+        QTest::qWait(int(shortInterval.count() / 5));
+    }
+    QVERIFY2(ranWithCallsMade.size() >= 2,
+             qPrintable(QStringLiteral("%1 runs during the burst").arg(ranWithCallsMade.size())));
+    QVERIFY(debouncer.hasPendingAction());
+
+    // The burst's last action still runs once the calls stop.
+    QTRY_COMPARE_WITH_TIMEOUT(ranWithCallsMade.constLast(), callsMade, patienceMs);
+    QVERIFY(!debouncer.hasPendingAction());
 }
 
 void tst_Debouncer::destroyedBeforeDeadlineRunsNothing()
