@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/CheckForUpdatesViewModel.h"
 #include "app/MainWindow.h"
+#include "app/TerminationSignalHandler.h"
 #include "app/UpdaterController.h"
 #include "storage/AppDatabase.h"
 
@@ -60,14 +61,26 @@ QUrl LamelsApp::buildUpdateFeedUrl()
     return QUrl(QStringLiteral(LAMELS_UPDATE_FEED_URL));
 }
 
-void LamelsApp::reportFatalError(const QString &message)
+void LamelsApp::reportFatalError(const QString &message,
+                                 TerminationSignalHandler *terminationSignals)
 {
     // Without a screen there is nobody to answer a dialog; stderr has the message already.
     const QString platform = QGuiApplication::platformName();
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
         platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
-    QMessageBox::critical(nullptr, QCoreApplication::applicationName(), message);
+    showFatalErrorDialog(message, terminationSignals);
+}
+
+void LamelsApp::showFatalErrorDialog(const QString &message,
+                                     TerminationSignalHandler *terminationSignals)
+{
+    QMessageBox dialog(QMessageBox::Critical, QCoreApplication::applicationName(), message,
+                       QMessageBox::Ok);
+    if (terminationSignals)
+        connect(terminationSignals, &TerminationSignalHandler::terminationRequested, &dialog,
+                &QMessageBox::reject);
+    dialog.exec();
 }
 
 QList<MainWindow *> LamelsApp::windows() const

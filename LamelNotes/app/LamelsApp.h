@@ -10,6 +10,7 @@ class AboutDialog;
 class CheckForUpdatesViewModel;
 class MainWindow;
 class QSessionManager;
+class TerminationSignalHandler;
 class UpdaterController;
 
 // The application: its one updater controller and update model, and its windows. Every way
@@ -35,7 +36,12 @@ public:
     // system's package manager.
     static QUrl buildUpdateFeedUrl();
     // Shows a fatal start-up message in a dialog where there is a screen to show it on.
-    static void reportFatalError(const QString &message);
+    static void reportFatalError(const QString &message,
+                                 TerminationSignalHandler *terminationSignals);
+    // The dialog of reportFatalError, on any platform. A termination signal closes it as
+    // the user would: logging out must not wait for someone to answer it.
+    static void showFatalErrorDialog(const QString &message,
+                                     TerminationSignalHandler *terminationSignals);
 
     UpdaterController &updaterController() const { return *m_updaterController; }
     CheckForUpdatesViewModel &checkForUpdatesViewModel() const

@@ -11,10 +11,13 @@
 
 namespace {
 
-constexpr int handledSignals[] = {SIGINT, SIGTERM};
+// Each asks the program to end: Ctrl+C, logout or kill, the terminal that started it going
+// away, Ctrl+\.
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 int signalPipe[2] = {-1, -1};
 struct sigaction previousActions[std::size(handledSignals)];
+struct sigaction previousBrokenPipeAction;
 
 void onSignal(int signalNumber)
 {
@@ -44,6 +47,13 @@ TerminationSignalHandler::TerminationSignalHandler(QObject *parent) : QObject(pa
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (std::size_t index = 0; index < std::size(handledSignals); ++index)
         ::sigaction(handledSignals[index], &action, &previousActions[index]);
+
+    // A reader that went away (a closed terminal or pipe) is no reason to end without saving:
+    // the write fails with EPIPE instead.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previousBrokenPipeAction);
 }
 
 TerminationSignalHandler::~TerminationSignalHandler()
@@ -52,6 +62,7 @@ TerminationSignalHandler::~TerminationSignalHandler()
         return;
     for (std::size_t index = 0; index < std::size(handledSignals); ++index)
         ::sigaction(handledSignals[index], &previousActions[index], nullptr);
+    ::sigaction(SIGPIPE, &previousBrokenPipeAction, nullptr);
     delete m_notifier;
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);

@@ -37,7 +37,9 @@ int main(int argc, char *argv[])
     TerminationSignalHandler terminationSignals;
 
     // A database that cannot be opened ends the program here, before any window.
-    AppDatabase::setFatalErrorReporter(&LamelsApp::reportFatalError);
+    AppDatabase::setFatalErrorReporter([&terminationSignals](const QString &message) {
+        LamelsApp::reportFatalError(message, &terminationSignals);
+    });
     AppDatabase::shared();
 
     LamelsApp app;

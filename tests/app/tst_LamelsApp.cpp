@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,15 @@ QTextEdit *shownLamelEditor(MainWindow *window)
     return detail->builtCells().constFirst()->textEditor();
 }
 
+int signalNamed(const QString &name)
+{
+    static const QHash<QString, int> numbers{{QStringLiteral("sigterm"), SIGTERM},
+                                             {QStringLiteral("sigint"), SIGINT},
+                                             {QStringLiteral("sighup"), SIGHUP},
+                                             {QStringLiteral("sigquit"), SIGQUIT}};
+    return numbers.value(name);
+}
+
 QStringList actionTexts(const QList<QAction *> &actions)
 {
     QStringList texts;
@@ -85,6 +95,8 @@ private slots:
     void bringingForwardOpensAWindowWhenThereIsNone();
     void typedTextSurvivesAnImmediateQuit_data();
     void typedTextSurvivesAnImmediateQuit();
+    void brokenPipeDoesNotEndTheProgram();
+    void terminationSignalClosesTheFatalDialog();
     void typedTextSurvivesAnotherWindowShowingItsPanel_data();
     void typedTextSurvivesAnotherWindowShowingItsPanel();
 
@@ -292,6 +304,8 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit_data()
     QTest::newRow("closing the last window") << "close";
     QTest::newRow("SIGTERM") << "sigterm";
     QTest::newRow("SIGINT") << "sigint";
+    QTest::newRow("SIGHUP") << "sighup";
+    QTest::newRow("SIGQUIT") << "sigquit";
 }
 
 void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
@@ -319,7 +333,7 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
         else if (how == QLatin1String("close"))
             window->closeWindowAction()->trigger();
         else
-            ::raise(how == QLatin1String("sigterm") ? SIGTERM : SIGINT);
+            ::raise(signalNamed(how));
     });
     QTimer::singleShot(10000, this, [&] {
         quitByItself = false;
@@ -332,6 +346,44 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
     const QFileInfo log(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                         QStringLiteral("/Database/db.sqlite-wal"));
     QCOMPARE(log.size(), 0);
+}
+
+void tst_LamelsApp::brokenPipeDoesNotEndTheProgram()
+{
+    TerminationSignalHandler terminationSignals;
+    QSignalSpy termination(&terminationSignals, &TerminationSignalHandler::terminationRequested);
+    // Without the handler ignoring it, this ends the test program here.
+    QCOMPARE(::raise(SIGPIPE), 0);
+    QTest::qWait(100);
+    QCOMPARE(termination.size(), 0);
+}
+
+void tst_LamelsApp::terminationSignalClosesTheFatalDialog()
+{
+    TerminationSignalHandler terminationSignals;
+    QSignalSpy termination(&terminationSignals, &TerminationSignalHandler::terminationRequested);
+    bool closedByHand = false;
+    QTimer::singleShot(200, this, [] {
+        if (QApplication::activeModalWidget())
+            ::raise(SIGTERM);
+    });
+    // Should the signal not close it, the test closes it itself, and fails.
+    QTimer::singleShot(10000, this, [&closedByHand] {
+        if (auto *dialog = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            closedByHand = true;
+            dialog->reject();
+        }
+    });
+    // From inside the application's loop: once an earlier test has quit it, a dialog's own
+    // loop would return at once.
+    QTimer::singleShot(0, this, [&terminationSignals] {
+        LamelsApp::showFatalErrorDialog(QStringLiteral("Unresolved error: test"),
+                                        &terminationSignals);
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    QCOMPARE(termination.size(), 1);
+    QVERIFY(!closedByHand);
 }
 
 void tst_LamelsApp::typedTextSurvivesAnotherWindowShowingItsPanel_data()

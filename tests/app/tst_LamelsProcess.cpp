@@ -161,6 +161,8 @@ void tst_LamelsProcess::terminationSignalEndsCleanly_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGQUIT") << SIGQUIT;
 }
 
 void tst_LamelsProcess::terminationSignalEndsCleanly()
