@@ -5,12 +5,21 @@
 #include "storage/TableDefinition.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <SQLiteCpp/Exception.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,12 +46,68 @@ void makePrivateDirectory(const QString &path)
         throw DatabaseError(QStringLiteral("could not create the directory %1").arg(path));
 }
 
+// For a file that exists and stays as it is.
+DatabaseError cannotOpen(const QString &path, const QString &reason)
+{
+    return DatabaseError(
+        QStringLiteral("Cannot open the notes file %1: %2. It has not been changed.")
+            .arg(path, reason));
+}
+
+QString systemReason(int error)
+{
+    QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toLower();
+    return reason;
+}
+
+// Creates the notes file owner-only when it is missing; SQLite gives its -wal and -shm the
+// file's mode. A link at the file's own place is refused, as is anything but a regular file
+// that the user may read and write: each with the reason, before SQLite sees it. Links in the
+// directories above are the user's own business and followed.
+void prepareNotesFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int created =
+        ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (created >= 0) {
+        ::close(created);
+        return;
+    }
+    if (errno != EEXIST)
+        throw DatabaseError(
+            QStringLiteral("Cannot create the notes file %1: %2.").arg(path, systemReason(errno)));
+    // An existing file is only looked at: closing a descriptor of it would drop every lock
+    // that this process holds on it.
+    struct stat status
+    {
+    };
+    if (::lstat(name.constData(), &status) != 0)
+        throw cannotOpen(path, systemReason(errno));
+    if (S_ISLNK(status.st_mode))
+        throw cannotOpen(path, QStringLiteral("it is a symbolic link, not a file"));
+    if (S_ISDIR(status.st_mode))
+        throw cannotOpen(path, QStringLiteral("it is a directory"));
+    if (!S_ISREG(status.st_mode))
+        throw cannotOpen(path, QStringLiteral("it is not a regular file"));
+    if (::access(name.constData(), R_OK | W_OK) != 0)
+        throw cannotOpen(path, systemReason(errno));
+}
+
 DatabaseHandle openMigratedDatabase(const QString &applicationDataDirectory)
 {
     if (applicationDataDirectory.isEmpty())
         throw DatabaseError(QStringLiteral("no directory for application data was found"));
     makePrivateDirectory(QDir(applicationDataDirectory).filePath(QStringLiteral("Database")));
-    return DatabaseHandle::open(AppDatabase::databaseFilePath(applicationDataDirectory));
+    const QString path = AppDatabase::databaseFilePath(applicationDataDirectory);
+    prepareNotesFile(path);
+    try {
+        return DatabaseHandle::open(path);
+    } catch (const SQLite::Exception &error) {
+        throw DatabaseError(QStringLiteral("Cannot open the notes file %1: %2.")
+                                .arg(path, QString::fromUtf8(error.what())));
+    }
 }
 
 } // namespace

@@ -65,8 +65,8 @@ DatabaseConnection::DatabaseConnection(const QString &path, Access access) : m_p
                                                   : SQLite::OPEN_READONLY;
     // Busy timeout 0: a database locked by someone else fails at once. No mutex of SQLite's
     // own: the pool hands each connection to one user at a time.
-    m_database = std::make_unique<SQLite::Database>(
-        path.toStdString(), flags | SQLite::OPEN_NOFOLLOW | SQLite::OPEN_NOMUTEX, 0);
+    m_database =
+        std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLite::OPEN_NOMUTEX, 0);
     m_database->exec("PRAGMA foreign_keys = ON");
 }
 

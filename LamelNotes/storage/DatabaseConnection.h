@@ -29,8 +29,8 @@ class DatabaseConnection
 public:
     enum class Access { readWrite, readOnly };
 
-    // Opens (and for readWrite creates) the file. Foreign keys are switched on; a locked
-    // database fails at once instead of waiting.
+    // Opens (and for readWrite creates) the file, following symbolic links. Foreign keys are
+    // switched on; a locked database fails at once instead of waiting.
     DatabaseConnection(const QString &path, Access access);
     ~DatabaseConnection();
     Q_DISABLE_COPY_MOVE(DatabaseConnection)

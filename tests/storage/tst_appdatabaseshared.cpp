@@ -3,6 +3,7 @@
 #include "WriteLock.h"
 #include "storage/AppDatabase.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +18,12 @@ QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString hashOf(const QString &path)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(contentsOf(path), QCryptographicHash::Sha256).toHex());
 }
 
 void writeFile(const QString &path, const QByteArray &contents)
@@ -67,6 +74,10 @@ private slots:
     void laterStartKeepsTheNotes();
     void foreignFileStopsTheStartUnchanged_data();
     void foreignFileStopsTheStartUnchanged();
+    void linksAboveTheFileAreFollowed_data();
+    void linksAboveTheFileAreFollowed();
+    void linkAtTheFileIsRefused();
+    void filesAreOwnerOnlyInWiderDirectories();
 };
 
 void TestAppDatabaseShared::firstStartCreatesThePrivateFile()
@@ -155,6 +166,78 @@ void TestAppDatabaseShared::foreignFileStopsTheStartUnchanged()
 
     QCOMPARE(contentsOf(path), contents);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), filesBefore); // no -wal, -shm
+}
+
+void TestAppDatabaseShared::linksAboveTheFileAreFollowed_data()
+{
+    QTest::addColumn<QString>("link"); // relative to the data home; its target is a directory
+
+    QTest::newRow("data home") << QString();
+    QTest::newRow("application data directory") << "Lamels";
+    QTest::newRow("Database directory") << "Lamels/Database";
+}
+
+void TestAppDatabaseShared::linksAboveTheFileAreFollowed()
+{
+    QFETCH(QString, link);
+    QTemporaryDir root;
+    const QString target = root.filePath("elsewhere");
+    QVERIFY(QDir().mkpath(target));
+    QString dataHome = root.filePath("home");
+    QVERIFY(QDir().mkpath(QFileInfo(QDir(dataHome).filePath(link)).path()));
+    QVERIFY(QFile::link(target, QDir::cleanPath(QDir(dataHome).filePath(link))));
+
+    const Start start = startOn(dataHome);
+    QVERIFY2(start.exitCode == 0, qPrintable(start.standardError));
+    RawConnection raw(dataHome + "/Lamels/Database/db.sqlite");
+    QCOMPARE(
+        raw.lines("SELECT name FROM sqlite_master WHERE name IN ('panel', 'lamel') ORDER BY name"),
+        QStringList({"lamel", "panel"}));
+    QVERIFY(!QDir(target).isEmpty());
+}
+
+void TestAppDatabaseShared::linkAtTheFileIsRefused()
+{
+    QTemporaryDir dataHome;
+    QTemporaryDir elsewhere;
+    {
+        AppDatabase notes(elsewhere.path()); // a good notes file, but reached through a link
+    }
+    const QString target = AppDatabase::databaseFilePath(elsewhere.path());
+    const QString link = dataHome.filePath("Lamels/Database/db.sqlite");
+    QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+    QVERIFY(QFile::link(target, link));
+    const QString hashBefore = hashOf(target);
+    const QStringList targetFilesBefore = QDir(QFileInfo(target).path()).entryList(QDir::Files);
+
+    const Start start = startOn(dataHome.path());
+    QVERIFY(start.exitCode != 0);
+    QVERIFY2(start.standardError.contains("Unresolved error: Cannot open the notes file " + link +
+                                          ": it is a symbolic link"),
+             qPrintable(start.standardError));
+    QCOMPARE(hashOf(target), hashBefore);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(QDir(QFileInfo(link).path()).entryList(QDir::Files | QDir::System),
+             QStringList{"db.sqlite"});
+    QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files), targetFilesBefore);
+}
+
+void TestAppDatabaseShared::filesAreOwnerOnlyInWiderDirectories()
+{
+    QTemporaryDir dataHome;
+    const QString directory = dataHome.filePath("Lamels/Database");
+    QVERIFY(QDir().mkpath(directory));
+    const auto wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                      QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(dataHome.filePath("Lamels"), wide));
+    QVERIFY(QFile::setPermissions(directory, wide));
+
+    const Start start = startOn(dataHome.path());
+    QVERIFY2(start.exitCode == 0, qPrintable(start.standardError));
+    // The probe ends without closing the file, so its companions are still there to look at.
+    for (const char *name : {"db.sqlite", "db.sqlite-wal", "db.sqlite-shm"})
+        QVERIFY2(permissionBits(directory + "/" + name) == 0600, name);
 }
 
 QTEST_GUILESS_MAIN(TestAppDatabaseShared)
