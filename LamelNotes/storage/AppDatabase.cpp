@@ -8,8 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -95,6 +100,79 @@ void prepareNotesFile(const QString &path)
         throw cannotOpen(path, systemReason(errno));
 }
 
+// For a file that is left as it was.
+DatabaseError refused(const QString &path, const QString &why)
+{
+    return DatabaseError(QStringLiteral("The file %1 %2. It has not been changed.").arg(path, why));
+}
+
+DatabaseError refused(const QString &path, const SQLite::Exception &error)
+{
+    switch (error.getErrorCode()) {
+    case SQLITE_NOTADB:
+        return refused(path,
+                       QStringLiteral("is not a Lamels notes file: it is not an SQLite database"));
+    case SQLITE_CORRUPT:
+        return refused(path, QStringLiteral("is damaged"));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return refused(path, QStringLiteral("is in use by another program"));
+    default:
+        return refused(
+            path, QStringLiteral("could not be read (%1)").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+// Reads the file through a connection that cannot write: it must be empty or hold our
+// bookkeeping table, and pass SQLite's quick check. Without a log to replay, the file alone
+// holds everything: read as unchanging, it takes no lock and gets no companion files.
+void checkIsIntactNotesFile(const QString &path, bool replayLog)
+{
+    std::string name = path.toStdString();
+    int flags = SQLite::OPEN_READONLY;
+    if (!replayLog) {
+        name =
+            QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString() + "?immutable=1";
+        flags |= SQLite::OPEN_URI;
+    }
+    SQLite::Database file(name, flags);
+    SQLite::Statement schema(file, "SELECT count(*), count(CASE WHEN type = 'table' AND name = ? "
+                                   "THEN 1 END) FROM sqlite_master");
+    schema.bind(1, DatabaseMigrator::bookkeepingTableName);
+    schema.executeStep();
+    const bool hasSchema = schema.getColumn(0).getInt64() > 0;
+    const bool hasBookkeeping = schema.getColumn(1).getInt64() > 0;
+    if (hasSchema && !hasBookkeeping)
+        throw refused(path, QStringLiteral("is not a Lamels notes file: it holds another "
+                                           "program's tables"));
+    if (file.execAndGet("PRAGMA quick_check").getString() != "ok")
+        throw refused(path, QStringLiteral("is damaged"));
+}
+
+// Refuses a file that is neither new nor ours, or that is damaged, before anything is
+// written: the file stays as it was, and no -wal or -shm is left beside it.
+void checkNotesFile(const QString &path)
+{
+    const QString log = path + QStringLiteral("-wal");
+    const QString index = path + QStringLiteral("-shm");
+    const bool logHasFrames = QFileInfo(log).size() > 0;
+    if (QFileInfo(path).size() == 0 && !logHasFrames)
+        return; // new
+    // A log left by a crashed run is read through, which may create the -shm.
+    const bool indexExisted = QFileInfo::exists(index);
+    try {
+        checkIsIntactNotesFile(path, logHasFrames);
+    } catch (const SQLite::Exception &error) {
+        if (!indexExisted)
+            QFile::remove(index);
+        throw refused(path, error);
+    } catch (...) {
+        if (!indexExisted)
+            QFile::remove(index);
+        throw;
+    }
+}
+
 DatabaseHandle openMigratedDatabase(const QString &applicationDataDirectory)
 {
     if (applicationDataDirectory.isEmpty())
@@ -102,6 +180,7 @@ DatabaseHandle openMigratedDatabase(const QString &applicationDataDirectory)
     makePrivateDirectory(QDir(applicationDataDirectory).filePath(QStringLiteral("Database")));
     const QString path = AppDatabase::databaseFilePath(applicationDataDirectory);
     prepareNotesFile(path);
+    checkNotesFile(path);
     try {
         return DatabaseHandle::open(path);
     } catch (const SQLite::Exception &error) {

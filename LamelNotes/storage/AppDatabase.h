@@ -14,8 +14,9 @@ class AppDatabase
 {
 public:
     // Creates <applicationDataDirectory>/Database (owner-only) and opens and migrates
-    // db.sqlite in it. Throws on any failure; the file is never changed before it has been
-    // opened as an SQLite database.
+    // db.sqlite in it (created owner-only). Throws on any failure. A file that is neither new
+    // nor ours (it has our bookkeeping table), or that is damaged, is refused before anything
+    // is written to it.
     explicit AppDatabase(const QString &applicationDataDirectory);
 
     // The one instance of this run, on the user's data directory; made on first use. A

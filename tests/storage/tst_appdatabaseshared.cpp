@@ -43,6 +43,56 @@ struct Start
     QString standardError;
 };
 
+// The bytes of an SQLite file that sql makes from nothing, closed cleanly.
+QByteArray sqliteFileMadeBy(const QString &sql)
+{
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath("made.sqlite");
+    QFile(path).open(QIODevice::WriteOnly);
+    {
+        RawConnection raw(path);
+        raw.execute(sql);
+    }
+    return contentsOf(path);
+}
+
+// The bytes of an SQLite file in write-ahead-log mode and of its log, as a run that sql made and
+// that ended without closing the file leaves them.
+QPair<QByteArray, QByteArray> sqliteFileAndLogLeftOpenBy(const QString &sql)
+{
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath("made.sqlite");
+    QFile(path).open(QIODevice::WriteOnly);
+    RawConnection raw(path);
+    raw.execute("PRAGMA journal_mode = WAL; " + sql);
+    return {contentsOf(path), contentsOf(path + "-wal")};
+}
+
+// The bytes of a notes file with a few lamels whose page at byteOffset of pageOf's page
+// (page 1 holds the schema) is overwritten, closed cleanly.
+QByteArray damagedNotesFile(const QString &pageOf, int byteOffset)
+{
+    QTemporaryDir scratch;
+    const QString path = AppDatabase::databaseFilePath(scratch.path());
+    {
+        AppDatabase database(scratch.path());
+    }
+    qint64 page = 1;
+    {
+        RawConnection raw(path);
+        raw.execute("INSERT INTO panel (title, created) VALUES ('p', '2025-03-05 14:07:09.042')");
+        for (int index = 0; index < 200; ++index)
+            raw.execute("INSERT INTO lamel (text, width, background, created, panelId)"
+                        " VALUES (?, 300, 16777215, '2025-03-05 14:07:09.042', 1)",
+                        {QString(500, QChar('a' + index % 26))});
+        if (!pageOf.isEmpty())
+            page = raw.count("SELECT rootpage FROM sqlite_master WHERE name = ?", {pageOf});
+    }
+    QByteArray contents = contentsOf(path);
+    contents.replace((page - 1) * 4096 + byteOffset, 8, QByteArray(8, '\xff'));
+    return contents;
+}
+
 Start startOn(const QString &dataHome)
 {
     QProcess probe;
@@ -72,8 +122,10 @@ private slots:
     void firstStartCreatesThePrivateFile();
     void laterStartKeepsTheNotes_data();
     void laterStartKeepsTheNotes();
-    void foreignFileStopsTheStartUnchanged_data();
-    void foreignFileStopsTheStartUnchanged();
+    void refusedFileIsLeftUnchanged_data();
+    void refusedFileIsLeftUnchanged();
+    void acceptedFileIsOpened_data();
+    void acceptedFileIsOpened();
     void linksAboveTheFileAreFollowed_data();
     void linksAboveTheFileAreFollowed();
     void linkAtTheFileIsRefused();
@@ -128,44 +180,117 @@ void TestAppDatabaseShared::laterStartKeepsTheNotes()
     QCOMPARE(raw.lines("SELECT * FROM panel"), QStringList{"1|kept|2025-03-05 14:07:09.042"});
 }
 
-void TestAppDatabaseShared::foreignFileStopsTheStartUnchanged_data()
+void TestAppDatabaseShared::refusedFileIsLeftUnchanged_data()
 {
-    QTest::addColumn<QString>("foreignFile"); // relative to the data home
+    QTest::addColumn<QString>("place"); // relative to the data home
     QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("log"); // of a run that did not close the file; none when empty
+    QTest::addColumn<QString>("reason"); // a pattern the message matches
 
     QByteArray randomBytes(8192, Qt::Uninitialized);
     QRandomGenerator generator(20250305);
     for (char &byte : randomBytes)
         byte = char(generator.bounded(256));
     QByteArray damagedHeader = QByteArray("SQLite format 3", 16) + randomBytes.left(4080);
+    const QString notesFile = "Lamels/Database/db.sqlite";
+    const QString notOurs = "is not a Lamels notes file: it holds another program's tables\\. "
+                            "It has not been changed";
+    const QString damaged = "is damaged\\. It has not been changed";
 
-    QTest::newRow("plain file named Database") << "Lamels/Database" << QByteArray("my notes\n");
+    QTest::newRow("plain file named Database") << "Lamels/Database" << QByteArray("my notes\n")
+                                               << QByteArray() << "exists and is not a directory";
     QTest::newRow("db.sqlite of text")
-        << "Lamels/Database/db.sqlite"
-        << QByteArray("Shopping list\n- milk\n- bread\n").repeated(40);
-    QTest::newRow("db.sqlite of random bytes") << "Lamels/Database/db.sqlite" << randomBytes;
+        << notesFile << QByteArray("Shopping list\n- milk\n- bread\n").repeated(40) << QByteArray()
+        << "is not an SQLite database\\. It has not been changed";
+    QTest::newRow("db.sqlite of random bytes")
+        << notesFile << randomBytes << QByteArray()
+        << "is not an SQLite database\\. It has not been changed";
     QTest::newRow("db.sqlite with a damaged header")
-        << "Lamels/Database/db.sqlite" << damagedHeader;
+        << notesFile << damagedHeader << QByteArray()
+        << "(is damaged|is not an SQLite database)\\. It has not";
+    QTest::newRow("another program's database")
+        << notesFile
+        << sqliteFileMadeBy("CREATE TABLE recipe (name TEXT); INSERT INTO recipe VALUES ('bread')")
+        << QByteArray() << notOurs;
+    QTest::newRow("another program's database with a panel table")
+        << notesFile
+        << sqliteFileMadeBy("CREATE TABLE panel (id INTEGER PRIMARY KEY, title TEXT);"
+                            " INSERT INTO panel (title) VALUES ('mine')")
+        << QByteArray() << notOurs;
+    QTest::newRow("another program's database in write-ahead-log mode")
+        << notesFile
+        << sqliteFileMadeBy("PRAGMA journal_mode = WAL; CREATE TABLE recipe (name TEXT);"
+                            " INSERT INTO recipe VALUES ('bread')")
+        << QByteArray() << notOurs;
+    const auto [foreignFile, foreignLog] =
+        sqliteFileAndLogLeftOpenBy("CREATE TABLE recipe (name TEXT)");
+    QTest::newRow("another program's database with the log of a crashed run")
+        << notesFile << foreignFile << foreignLog << notOurs;
+    QTest::newRow("notes file with a damaged page of lamels")
+        << notesFile << damagedNotesFile("lamel", 0) << QByteArray() << damaged;
+    QTest::newRow("notes file with a damaged schema")
+        << notesFile << damagedNotesFile(QString(), 100) << QByteArray() << damaged;
 }
 
-void TestAppDatabaseShared::foreignFileStopsTheStartUnchanged()
+void TestAppDatabaseShared::refusedFileIsLeftUnchanged()
 {
-    QFETCH(QString, foreignFile);
+    QFETCH(QString, place);
     QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, log);
+    QFETCH(QString, reason);
     QTemporaryDir dataHome;
-    const QString path = dataHome.filePath(foreignFile);
+    const QString path = dataHome.filePath(place);
     writeFile(path, contents);
+    if (!log.isEmpty())
+        writeFile(path + "-wal", log);
+    const QString hashBefore = hashOf(path);
+    const QString logHashBefore = hashOf(path + "-wal");
     const QStringList filesBefore = QDir(QFileInfo(path).path()).entryList(QDir::Files);
 
     const Start start = startOn(dataHome.path());
     QCOMPARE(start.exitStatus, QProcess::NormalExit);
     QVERIFY(start.exitCode != 0);
     QVERIFY2(start.standardError.startsWith("Unresolved error: "), qPrintable(start.standardError));
-    QVERIFY2(start.standardError.trimmed().size() > QString("Unresolved error: ").size(),
-             "the error has no description");
+    QVERIFY2(start.standardError.contains(path), qPrintable(start.standardError));
+    QVERIFY2(start.standardError.contains(QRegularExpression(reason)),
+             qPrintable(start.standardError));
 
-    QCOMPARE(contentsOf(path), contents);
+    QCOMPARE(hashOf(path), hashBefore);
+    QCOMPARE(hashOf(path + "-wal"), logHashBefore);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), filesBefore); // no -wal, -shm
+}
+
+void TestAppDatabaseShared::acceptedFileIsOpened_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("leftByACrashedRun"); // a start that ended without closing it
+
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("SQLite database without tables")
+        << sqliteFileMadeBy("PRAGMA user_version = 1") << false;
+    QTest::newRow("notes file with the log of a crashed run") << QByteArray() << true;
+}
+
+void TestAppDatabaseShared::acceptedFileIsOpened()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, leftByACrashedRun);
+    QTemporaryDir dataHome;
+    const QString file = dataHome.filePath("Lamels/Database/db.sqlite");
+    writeFile(file, contents);
+    if (leftByACrashedRun) {
+        QCOMPARE(startOn(dataHome.path()).exitCode, 0);
+        // The probe ends without closing the file: the tables are still in the log only.
+        QVERIFY(QFileInfo(file + "-wal").size() > 0);
+    }
+
+    const Start start = startOn(dataHome.path());
+    QVERIFY2(start.exitCode == 0, qPrintable(start.standardError));
+    RawConnection raw(file);
+    QCOMPARE(
+        raw.lines("SELECT name FROM sqlite_master WHERE name IN ('panel', 'lamel') ORDER BY name"),
+        QStringList({"lamel", "panel"}));
+    QCOMPARE(raw.lines("PRAGMA quick_check"), QStringList{"ok"});
 }
 
 void TestAppDatabaseShared::linksAboveTheFileAreFollowed_data()
