@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -247,8 +248,63 @@ void FetchPanelLamels_Raw(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * lamelsPerPanel);
 }
 
+// A closed notes file of about megabytes MB: one panel whose lamels hold a kilobyte of text each.
+class NotesFileOfSize
+{
+public:
+    explicit NotesFileOfSize(int megabytes)
+    {
+        AppDatabase database(m_directory.path());
+        database.dbWriter.write([&](DatabaseConnection &connection) {
+            Panel panel;
+            insertRecord(connection, panel);
+            const QString text = sampleText(0).repeated(12);
+            for (int index = 0; index < megabytes * 1000; ++index) {
+                Lamel lamel(*panel.id);
+                lamel.text = text;
+                insertRecord(connection, lamel);
+            }
+        });
+    }
+    Q_DISABLE_COPY_MOVE(NotesFileOfSize)
+
+    QString directory() const { return m_directory.path(); }
+
+private:
+    QTemporaryDir m_directory;
+};
+
+// A start's whole work on the file: the check before anything is written (with SQLite's quick
+// check), the open in write-ahead-log mode and the migrations, and the close.
+void OpenNotesFile(benchmark::State &state)
+{
+    const NotesFileOfSize notes(int(state.range(0)));
+    for (auto _ : state) {
+        AppDatabase database(notes.directory());
+        benchmark::DoNotOptimize(&database);
+    }
+}
+
+// The quick check alone, on a file already in the page cache.
+void QuickCheckNotesFile(benchmark::State &state)
+{
+    const NotesFileOfSize notes(int(state.range(0)));
+    sqlite3 *database = nullptr;
+    const QByteArray path = AppDatabase::databaseFilePath(notes.directory()).toUtf8();
+    check(sqlite3_open_v2(path.constData(), &database, SQLITE_OPEN_READONLY, nullptr), database);
+    for (auto _ : state) {
+        const auto expectOk = [](void *, int, char **values, char **) {
+            return std::strcmp(values[0], "ok") == 0 ? 0 : 1;
+        };
+        check(sqlite3_exec(database, "PRAGMA quick_check", expectOk, nullptr, nullptr), database);
+    }
+    sqlite3_close(database);
+}
+
 } // namespace
 
+BENCHMARK(OpenNotesFile)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuickCheckNotesFile)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(LamelRewrite_Layer);
 BENCHMARK(LamelRewrite_Raw);
 BENCHMARK(LamelInsert_Layer);
