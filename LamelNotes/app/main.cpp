@@ -48,5 +48,9 @@ int main(int argc, char *argv[])
     QObject::connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, &app,
                      &LamelsApp::quit);
     app.openWindow();
-    return application.exec();
+    const int status = application.exec();
+    // Everything was written when the loop ended. The file goes, with its -wal and -shm, and
+    // then its lock.
+    AppDatabase::shared().close();
+    return status;
 }

@@ -199,6 +199,16 @@ AppDatabase::AppDatabase(const QString &applicationDataDirectory)
     });
 }
 
+AppDatabase::~AppDatabase()
+{
+    close();
+}
+
+void AppDatabase::close()
+{
+    dbWriter.close();
+}
+
 AppDatabase &AppDatabase::shared()
 {
     static AppDatabase *instance = [] {

@@ -18,6 +18,9 @@ public:
     // nor ours (it has our bookkeeping table), or that is damaged, is refused before anything
     // is written to it.
     explicit AppDatabase(const QString &applicationDataDirectory);
+    // Closes the file.
+    ~AppDatabase();
+    Q_DISABLE_COPY_MOVE(AppDatabase)
 
     // The one instance of this run, on the user's data directory; made on first use. A
     // failure ends the program: "Unresolved error: <description>" on stderr (and through
@@ -30,6 +33,10 @@ public:
     static QString defaultApplicationDataDirectory();
     static QString databaseFilePath(const QString &applicationDataDirectory);
     static QList<DatabaseMigration> schemaMigrations();
+
+    // Closes the file, which folds the write-ahead log into it and removes the -wal and
+    // -shm. Writes through dbWriter or a copy of it fail from then on.
+    void close();
 
     const DatabaseHandle dbWriter;
 };

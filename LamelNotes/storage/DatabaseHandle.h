@@ -20,6 +20,9 @@ public:
 
     QString path() const { return m_pool->path(); }
 
+    // Closes the pool's writer for every copy of the handle; later writes fail.
+    void close() const { m_pool->close(); }
+
     // Runs body in one IMMEDIATE transaction on the writer and returns what it returns.
     // Commits when body returns; rolls back and rethrows when it throws. The calling thread
     // waits. A body must not start another transaction on the same handle.

@@ -18,6 +18,12 @@ DatabasePool::DatabasePool(const QString &path)
 
 DatabasePool::~DatabasePool() = default;
 
+void DatabasePool::close()
+{
+    const std::lock_guard lock(m_writerMutex);
+    m_writer.reset();
+}
+
 DatabasePool::WriterLease::WriterLease(DatabasePool &pool) : m_pool(pool)
 {
     // A body that starts another write on the same thread would wait for itself forever.
@@ -34,6 +40,8 @@ DatabasePool::WriterLease::~WriterLease()
 
 DatabaseConnection &DatabasePool::WriterLease::connection() const
 {
+    if (!m_pool.m_writer)
+        throw DatabaseError(QStringLiteral("The notes file %1 has been closed").arg(m_pool.m_path));
     return *m_pool.m_writer;
 }
 

@@ -26,6 +26,10 @@ public:
 
     QString path() const { return m_path; }
 
+    // Closes the writer once no one uses it. A lease taken afterwards fails to hand out a
+    // connection.
+    void close();
+
     // Exclusive use of the writer for the lifetime of the lease.
     class WriterLease
     {

@@ -176,9 +176,10 @@ void tst_LamelsProcess::terminationSignalEndsCleanly()
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
 
-    // Everything is in the database file itself: the log was folded in and emptied.
-    const QFileInfo log(databasePath() + QStringLiteral("-wal"));
-    QVERIFY(!log.exists() || log.size() == 0);
+    // Everything is in the database file itself: the file was closed, so its -wal and -shm
+    // went.
+    QCOMPARE(QFileInfo(databasePath()).dir().entryList(QDir::Files | QDir::System),
+             QStringList{QStringLiteral("db.sqlite")});
     QCOMPARE(queryLines(databasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
     QCOMPARE(queryLines(databasePath(), "SELECT title FROM panel"), QStringList{"Untitiled"});
 }

@@ -1,9 +1,12 @@
 #include "PermissionBits.h"
 #include "RawConnection.h"
 #include "TemporaryDatabase.h"
+#include "ThrownError.h"
 #include "storage/AppDatabase.h"
 #include "storage/DatabaseConnection.h"
 #include "storage/DatabaseMigrator.h"
+#include "storage/Panel.h"
+#include "storage/StoredRecord.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,6 +70,7 @@ private slots:
     void laterStartLeavesDataUntouched();
     void fileWithOnlyCreatePanelGetsCreateLamel();
     void unknownIdentifiersAreLeftAlone();
+    void closeRemovesCompanionFiles();
 };
 
 void TestAppDatabase::filePlace()
@@ -269,6 +273,26 @@ void TestAppDatabase::unknownIdentifiersAreLeftAlone()
     RawConnection raw(path);
     QCOMPARE(raw.lines("SELECT identifier FROM \"" + bookkeeping + "\" ORDER BY rowid"),
              QStringList({"createPanel", "createLamel", "createTag"}));
+}
+
+void TestAppDatabase::closeRemovesCompanionFiles()
+{
+    QTemporaryDir directory;
+    const QString path = AppDatabase::databaseFilePath(directory.path());
+    AppDatabase database(directory.path());
+    const DatabaseHandle copy = database.dbWriter;
+    copy.write([](DatabaseConnection &connection) {
+        Panel panel;
+        insertRecord(connection, panel);
+    });
+    QVERIFY(QFileInfo::exists(path + "-wal"));
+
+    database.close();
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{"db.sqlite"});
+    QCOMPARE(thrownError([&] { copy.write([](DatabaseConnection &) {}); }),
+             "other error: The notes file " + path + " has been closed");
+    RawConnection raw(path);
+    QCOMPARE(raw.count("SELECT count(*) FROM panel"), 1); // the log was folded into the file
 }
 
 QTEST_GUILESS_MAIN(TestAppDatabase)
