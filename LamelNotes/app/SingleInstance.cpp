@@ -107,8 +107,12 @@ bool SingleInstance::serve()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketPath)) {
-        m_errorString = tr("Cannot serve the instance socket %1: %2")
-                            .arg(m_socketPath, m_server->errorString());
+        // A stale socket or file was removed above; a directory cannot be.
+        const QString reason = QFileInfo(m_socketPath).isDir() ? tr("a directory is in the way")
+                                                               : m_server->errorString();
+        m_errorString = tr("Cannot listen on the instance socket %1 (%2), so a later start "
+                           "cannot bring this one forward.")
+                            .arg(m_socketPath, reason);
         delete m_server;
         m_server = nullptr;
         m_lock->unlock();

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <SQLiteCpp/Database.h>
@@ -173,11 +175,45 @@ void checkNotesFile(const QString &path)
     }
 }
 
-DatabaseHandle openMigratedDatabase(const QString &applicationDataDirectory)
+// A second program on the file would overwrite the first one's text. The single-instance
+// socket keeps a second start in the same session out; this lock, beside the file, keeps out
+// one that cannot see that socket: another machine sharing the home, or another runtime
+// directory. A lock whose holder on this machine has ended is taken over.
+std::unique_ptr<QLockFile> lockDatabaseDirectory(const QString &applicationDataDirectory)
 {
     if (applicationDataDirectory.isEmpty())
         throw DatabaseError(QStringLiteral("no directory for application data was found"));
     makePrivateDirectory(QDir(applicationDataDirectory).filePath(QStringLiteral("Database")));
+    const QString path = AppDatabase::lockFilePath(applicationDataDirectory);
+    auto lock = std::make_unique<QLockFile>(path);
+    // Only a holder that has ended makes the lock stale, however long it has run.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    qint64 process = 0;
+    QString host;
+    QString application;
+    if (lock->error() == QLockFile::LockFailedError &&
+        lock->getLockInfo(&process, &host, &application)) {
+        QString message = QStringLiteral("The notes file %1 is in use by %2, process %3 on host "
+                                         "%4. It has not been changed.")
+                              .arg(AppDatabase::databaseFilePath(applicationDataDirectory),
+                                   application, QString::number(process), host);
+        // A holder on another machine cannot be seen to have ended.
+        if (host != QSysInfo::machineHostName())
+            message += QStringLiteral(" If that program has ended there, remove %1 and start "
+                                      "again.")
+                           .arg(path);
+        throw DatabaseError(message);
+    }
+    throw DatabaseError(QStringLiteral("Cannot take the lock %1 of the notes file: %2.")
+                            .arg(path, lock->error() == QLockFile::PermissionError
+                                           ? QStringLiteral("permission denied")
+                                           : QStringLiteral("it could not be created or read")));
+}
+
+DatabaseHandle openMigratedDatabase(const QString &applicationDataDirectory)
+{
     const QString path = AppDatabase::databaseFilePath(applicationDataDirectory);
     prepareNotesFile(path);
     checkNotesFile(path);
@@ -192,7 +228,8 @@ DatabaseHandle openMigratedDatabase(const QString &applicationDataDirectory)
 } // namespace
 
 AppDatabase::AppDatabase(const QString &applicationDataDirectory)
-    : dbWriter(openMigratedDatabase(applicationDataDirectory))
+    : m_lock(lockDatabaseDirectory(applicationDataDirectory)),
+      dbWriter(openMigratedDatabase(applicationDataDirectory))
 {
     dbWriter.writeOutsideTransaction([](DatabaseConnection &connection) {
         DatabaseMigrator(schemaMigrations()).migrate(connection);
@@ -207,6 +244,7 @@ AppDatabase::~AppDatabase()
 void AppDatabase::close()
 {
     dbWriter.close();
+    m_lock.reset();
 }
 
 AppDatabase &AppDatabase::shared()
@@ -240,6 +278,11 @@ QString AppDatabase::defaultApplicationDataDirectory()
 QString AppDatabase::databaseFilePath(const QString &applicationDataDirectory)
 {
     return QDir(applicationDataDirectory).filePath(QStringLiteral("Database/db.sqlite"));
+}
+
+QString AppDatabase::lockFilePath(const QString &applicationDataDirectory)
+{
+    return databaseFilePath(applicationDataDirectory) + QStringLiteral(".lock");
 }
 
 QList<DatabaseMigration> AppDatabase::schemaMigrations()

@@ -7,16 +7,20 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QLockFile;
 
 // Owns the open notes database: <application data>/Database/db.sqlite, migrated to the
-// current schema.
+// current schema, and the lock beside it that keeps every other program of ours out of it.
 class AppDatabase
 {
 public:
-    // Creates <applicationDataDirectory>/Database (owner-only) and opens and migrates
-    // db.sqlite in it (created owner-only). Throws on any failure. A file that is neither new
-    // nor ours (it has our bookkeeping table), or that is damaged, is refused before anything
-    // is written to it.
+    // Creates <applicationDataDirectory>/Database (owner-only), takes its lock and opens and
+    // migrates db.sqlite in it (created owner-only). Throws on any failure, and when a live
+    // program, on this machine or another, holds the lock. A file that is neither new nor ours
+    // (it has our bookkeeping table), or that is damaged, is refused before anything is
+    // written to it.
     explicit AppDatabase(const QString &applicationDataDirectory);
     // Closes the file.
     ~AppDatabase();
@@ -32,11 +36,17 @@ public:
 
     static QString defaultApplicationDataDirectory();
     static QString databaseFilePath(const QString &applicationDataDirectory);
+    static QString lockFilePath(const QString &applicationDataDirectory);
     static QList<DatabaseMigration> schemaMigrations();
 
     // Closes the file, which folds the write-ahead log into it and removes the -wal and
-    // -shm. Writes through dbWriter or a copy of it fail from then on.
+    // -shm, then gives up the lock. Writes through dbWriter or a copy of it fail from then on.
     void close();
 
+private:
+    // Taken before the file is opened, given up after it is closed.
+    std::unique_ptr<QLockFile> m_lock;
+
+public:
     const DatabaseHandle dbWriter;
 };

@@ -1,12 +1,15 @@
 // Runs the built program as a user would: each test with its own data and runtime
 // directories, on the offscreen platform.
 #include "RawConnection.h"
+#include "app/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +32,15 @@ QStringList queryLines(const QString &path, const QString &sql)
     }
 }
 
+QString hashOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no file)");
+    return QString::fromLatin1(
+        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
 } // namespace
 
 class tst_LamelsProcess : public QObject
@@ -48,11 +60,16 @@ private slots:
     void commandLineAnswersWithoutStarting();
     void qtOptionsStillStartTheProgram_data();
     void qtOptionsStillStartTheProgram();
+    void startFromAnotherSessionEndsWhileTheNotesAreInUse();
+    void directoryAtTheSocketPathKeepsTheNotesLocked();
 
 private:
     enum class Screen { offscreen, none };
-    QProcess *start(const QStringList &arguments = {}, Screen screen = Screen::offscreen);
+    // runtime: the XDG_RUNTIME_DIR, inside the test's home; each session has its own.
+    QProcess *start(const QStringList &arguments = {}, Screen screen = Screen::offscreen,
+                    const QString &runtime = QStringLiteral("runtime"));
     QString databasePath() const;
+    QStringList databaseFileHashes() const;
     qint64 instanceLockHolder() const;
     bool databaseIsReady() const;
 
@@ -64,10 +81,12 @@ void tst_LamelsProcess::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
-    QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("runtime")));
-    QVERIFY(QFile::setPermissions(m_home->filePath(QStringLiteral("runtime")),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner));
+    for (const QString &runtime : {QStringLiteral("runtime"), QStringLiteral("other-runtime")}) {
+        QVERIFY(QDir(m_home->path()).mkpath(runtime));
+        QVERIFY(QFile::setPermissions(m_home->filePath(runtime), QFileDevice::ReadOwner |
+                                                                     QFileDevice::WriteOwner |
+                                                                     QFileDevice::ExeOwner));
+    }
 }
 
 void tst_LamelsProcess::cleanup()
@@ -82,7 +101,8 @@ void tst_LamelsProcess::cleanup()
     m_processes.clear();
 }
 
-QProcess *tst_LamelsProcess::start(const QStringList &arguments, Screen screen)
+QProcess *tst_LamelsProcess::start(const QStringList &arguments, Screen screen,
+                                   const QString &runtime)
 {
     auto *process = new QProcess;
     m_processes.append(process);
@@ -96,8 +116,7 @@ QProcess *tst_LamelsProcess::start(const QStringList &arguments, Screen screen)
     for (const char *variable : {"DATA", "CONFIG", "CACHE"})
         environment.insert(QStringLiteral("XDG_%1_HOME").arg(QLatin1String(variable)),
                            m_home->filePath(QString::fromLatin1(variable).toLower()));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
-                       m_home->filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->filePath(runtime));
     process->setProcessEnvironment(environment);
     process->start(QStringLiteral(LAMELS_EXECUTABLE), arguments);
     return process;
@@ -106,6 +125,12 @@ QProcess *tst_LamelsProcess::start(const QStringList &arguments, Screen screen)
 QString tst_LamelsProcess::databasePath() const
 {
     return m_home->filePath(QStringLiteral("data/Lamels/Database/db.sqlite"));
+}
+
+QStringList tst_LamelsProcess::databaseFileHashes() const
+{
+    return {hashOf(databasePath()), hashOf(databasePath() + QStringLiteral("-wal")),
+            hashOf(databasePath() + QStringLiteral("-shm"))};
 }
 
 // The process id written into the instance's lock file, 0 when there is none.
@@ -177,7 +202,7 @@ void tst_LamelsProcess::terminationSignalEndsCleanly()
     QCOMPARE(first->exitCode(), 0);
 
     // Everything is in the database file itself: the file was closed, so its -wal and -shm
-    // went.
+    // went, and then its lock.
     QCOMPARE(QFileInfo(databasePath()).dir().entryList(QDir::Files | QDir::System),
              QStringList{QStringLiteral("db.sqlite")});
     QCOMPARE(queryLines(databasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
@@ -304,6 +329,56 @@ void tst_LamelsProcess::qtOptionsStillStartTheProgram()
     QTRY_VERIFY2_WITH_TIMEOUT(databaseIsReady(), process->readAllStandardError().constData(),
                               startTimeout);
     QCOMPARE(process->state(), QProcess::Running);
+}
+
+void tst_LamelsProcess::startFromAnotherSessionEndsWhileTheNotesAreInUse()
+{
+    QProcess *first = start();
+    QTRY_VERIFY_WITH_TIMEOUT(databaseIsReady(), startTimeout);
+    QTest::qWait(300);
+    const QStringList hashesBefore = databaseFileHashes();
+
+    // Another runtime directory, as on another machine sharing the home: no socket to find.
+    QProcess *second = start({}, Screen::offscreen, QStringLiteral("other-runtime"));
+    QVERIFY(second->waitForFinished(startTimeout));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QVERIFY(second->exitCode() != 0);
+    const QString errors = QString::fromUtf8(second->readAllStandardError());
+    QCOMPARE(errors.trimmed(), QStringLiteral("Unresolved error: The notes file %1 is in use by "
+                                              "lamels, process %2 on host %3. It has not been "
+                                              "changed.")
+                                   .arg(databasePath(), QString::number(first->processId()),
+                                        QSysInfo::machineHostName()));
+    QCOMPARE(databaseFileHashes(), hashesBefore);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void tst_LamelsProcess::directoryAtTheSocketPathKeepsTheNotesLocked()
+{
+    const QString socketPath =
+        QDir(m_home->filePath(QStringLiteral("runtime")))
+            .filePath(SingleInstance::keyFor(m_home->filePath(QStringLiteral("data/Lamels"))));
+    QVERIFY(QDir().mkpath(socketPath));
+
+    QProcess *first = start();
+    QTRY_VERIFY_WITH_TIMEOUT(databaseIsReady(), startTimeout);
+    QByteArray errors;
+    QTRY_VERIFY2((errors += first->readAllStandardError())
+                     .contains(QStringLiteral("Cannot listen on the instance socket %1 (a "
+                                              "directory is in the way)")
+                                   .arg(socketPath)
+                                   .toUtf8()),
+                 errors.constData());
+    QTest::qWait(300);
+    const QStringList hashesBefore = databaseFileHashes();
+
+    QProcess *second = start();
+    QVERIFY(second->waitForFinished(startTimeout));
+    QVERIFY(second->exitCode() != 0);
+    QVERIFY(second->readAllStandardError().contains("is in use by lamels, process " +
+                                                    QByteArray::number(first->processId())));
+    QCOMPARE(databaseFileHashes(), hashesBefore);
+    QCOMPARE(first->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(tst_LamelsProcess)

@@ -51,6 +51,7 @@ private slots:
     void strangeRequestsAreIgnored();
     void needsAPrivateDirectory_data();
     void needsAPrivateDirectory();
+    void directoryAtTheSocketPathIsNamed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -193,6 +194,17 @@ void tst_SingleInstance::needsAPrivateDirectory()
     SingleInstance instance(m_key, path);
     QCOMPARE(instance.claim(), Role::unguarded);
     QVERIFY(!instance.errorString().isEmpty());
+}
+
+void tst_SingleInstance::directoryAtTheSocketPathIsNamed()
+{
+    SingleInstance instance(m_key, m_runtime->path());
+    QVERIFY(QDir().mkdir(instance.socketPath()));
+
+    QCOMPARE(instance.claim(), Role::unguarded);
+    QCOMPARE(instance.errorString(),
+             "Cannot listen on the instance socket " + instance.socketPath() +
+                 " (a directory is in the way), so a later start cannot bring this one forward.");
 }
 
 QTEST_GUILESS_MAIN(tst_SingleInstance)

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,7 +71,9 @@ private slots:
     void laterStartLeavesDataUntouched();
     void fileWithOnlyCreatePanelGetsCreateLamel();
     void unknownIdentifiersAreLeftAlone();
-    void closeRemovesCompanionFiles();
+    void fileInUseIsRefused();
+    void fileInUseOnAnotherMachineIsRefused();
+    void closeRemovesCompanionFilesAndLock();
 };
 
 void TestAppDatabase::filePlace()
@@ -275,7 +278,46 @@ void TestAppDatabase::unknownIdentifiersAreLeftAlone()
              QStringList({"createPanel", "createLamel", "createTag"}));
 }
 
-void TestAppDatabase::closeRemovesCompanionFiles()
+void TestAppDatabase::fileInUseIsRefused()
+{
+    QTemporaryDir directory;
+    const QString path = AppDatabase::databaseFilePath(directory.path());
+    AppDatabase first(directory.path());
+    QVERIFY(QFileInfo::exists(AppDatabase::lockFilePath(directory.path())));
+
+    const QString error = thrownError([&] { AppDatabase second(directory.path()); });
+    QVERIFY2(error.contains("The notes file " + path + " is in use by " +
+                            QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
+                            ", process " + QString::number(QCoreApplication::applicationPid()) +
+                            " on host " + QSysInfo::machineHostName() +
+                            ". It has not been changed."),
+             qPrintable(error));
+
+    first.close();
+    AppDatabase third(directory.path());
+}
+
+void TestAppDatabase::fileInUseOnAnotherMachineIsRefused()
+{
+    QTemporaryDir directory;
+    {
+        AppDatabase first(directory.path());
+    }
+    const QString lock = AppDatabase::lockFilePath(directory.path());
+    {
+        QFile file(lock); // as QLockFile writes it there: process, program, host, machine, boot
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("4242\nlamels\nfar.example\n0123456789abcdef\nboot\n");
+    }
+
+    QCOMPARE(thrownError([&] { AppDatabase second(directory.path()); }),
+             "other error: The notes file " + AppDatabase::databaseFilePath(directory.path()) +
+                 " is in use by lamels, process 4242 on host far.example. It has not been "
+                 "changed. If that program has ended there, remove " +
+                 lock + " and start again.");
+}
+
+void TestAppDatabase::closeRemovesCompanionFilesAndLock()
 {
     QTemporaryDir directory;
     const QString path = AppDatabase::databaseFilePath(directory.path());

@@ -6,8 +6,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -130,6 +132,8 @@ private slots:
     void linksAboveTheFileAreFollowed();
     void linkAtTheFileIsRefused();
     void filesAreOwnerOnlyInWiderDirectories();
+    void lockHeldByALiveProgramStopsTheStartUnchanged();
+    void lockOfAnEndedRunIsTakenOver();
 };
 
 void TestAppDatabaseShared::firstStartCreatesThePrivateFile()
@@ -363,6 +367,47 @@ void TestAppDatabaseShared::filesAreOwnerOnlyInWiderDirectories()
     // The probe ends without closing the file, so its companions are still there to look at.
     for (const char *name : {"db.sqlite", "db.sqlite-wal", "db.sqlite-shm"})
         QVERIFY2(permissionBits(directory + "/" + name) == 0600, name);
+}
+
+void TestAppDatabaseShared::lockHeldByALiveProgramStopsTheStartUnchanged()
+{
+    QTemporaryDir dataHome;
+    QCOMPARE(startOn(dataHome.path()).exitCode, 0);
+    const QString applicationData = dataHome.filePath("Lamels");
+    const QString file = AppDatabase::databaseFilePath(applicationData);
+    // This test holds it, as another Lamels on a machine sharing the home would.
+    QLockFile held(AppDatabase::lockFilePath(applicationData));
+    QVERIFY(held.tryLock(0));
+    const QStringList hashesBefore{hashOf(file), hashOf(file + "-wal"), hashOf(file + "-shm")};
+    const QStringList filesBefore = QDir(QFileInfo(file).path()).entryList(QDir::Files);
+
+    const Start start = startOn(dataHome.path());
+    QCOMPARE(start.exitStatus, QProcess::NormalExit);
+    QVERIFY(start.exitCode != 0);
+    QVERIFY2(start.standardError.startsWith(
+                 "Unresolved error: The notes file " + file + " is in use by " +
+                 QFileInfo(QCoreApplication::applicationFilePath()).fileName() + ", process " +
+                 QString::number(QCoreApplication::applicationPid()) + " on host " +
+                 QSysInfo::machineHostName() + ". It has not been changed."),
+             qPrintable(start.standardError));
+    QCOMPARE(QStringList({hashOf(file), hashOf(file + "-wal"), hashOf(file + "-shm")}),
+             hashesBefore);
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), filesBefore);
+
+    held.unlock();
+    QCOMPARE(startOn(dataHome.path()).exitCode, 0);
+}
+
+void TestAppDatabaseShared::lockOfAnEndedRunIsTakenOver()
+{
+    QTemporaryDir dataHome;
+    const QString lock = AppDatabase::lockFilePath(dataHome.filePath("Lamels"));
+    QCOMPARE(startOn(dataHome.path()).exitCode, 0);
+    // The probe ends without closing the file, as a crashed run would: its lock stays.
+    QVERIFY(QFileInfo::exists(lock));
+
+    const Start start = startOn(dataHome.path());
+    QVERIFY2(start.exitCode == 0, qPrintable(start.standardError));
 }
 
 QTEST_GUILESS_MAIN(TestAppDatabaseShared)
