@@ -36,6 +36,8 @@ void bindArguments(SQLite::Statement &statement, const std::vector<DatabaseValue
                     statement.bind(index, value.toStdString());
                 else if constexpr (std::is_same_v<Value, qint64>)
                     statement.bind(index, int64_t(value));
+                else if constexpr (std::is_same_v<Value, QByteArray>)
+                    statement.bind(index, value.constData(), int(value.size()));
                 else
                     statement.bind(index, value);
             },
@@ -126,6 +128,8 @@ DatabaseValue DatabaseConnection::scalar(const std::string &sql,
         return column.getDouble();
     if (column.isNull())
         return std::monostate{};
+    if (column.isBlob())
+        return QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes());
     return QString::fromUtf8(column.getText(), column.getBytes());
 }
 

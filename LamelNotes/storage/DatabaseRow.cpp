@@ -28,7 +28,7 @@ DatabaseRow::DatabaseRow(SQLite::Statement &statement, const char *tableName)
 
 DatabaseRow::~DatabaseRow() = default;
 
-const SQLite::Column &DatabaseRow::column(const char *name) const
+const SQLite::Column *DatabaseRow::findColumn(const char *name) const
 {
     if (!m_columns) {
         m_columns = std::make_unique<Columns>();
@@ -40,16 +40,50 @@ const SQLite::Column &DatabaseRow::column(const char *name) const
     }
     for (const auto &[foundName, index] : m_columns->found) {
         if (foundName == name && std::strcmp(m_columns->names[size_t(index)], name) == 0)
-            return m_columns->values[size_t(index)];
+            return &m_columns->values[size_t(index)];
     }
     // A row has a handful of columns: a scan beats building a map per statement.
     for (size_t index = 0; index < m_columns->names.size(); ++index) {
         if (std::strcmp(m_columns->names[index], name) == 0) {
             m_columns->found.emplace_back(name, int(index));
-            return m_columns->values[index];
+            return &m_columns->values[index];
         }
     }
-    fail(name, "missing column");
+    return nullptr;
+}
+
+const SQLite::Column &DatabaseRow::column(const char *name) const
+{
+    const SQLite::Column *found = findColumn(name);
+    if (!found)
+        fail(name, "missing column");
+    return *found;
+}
+
+bool DatabaseRow::hasColumn(const char *name) const
+{
+    return findColumn(name) != nullptr;
+}
+
+DatabaseValue DatabaseRow::storedValue(const char *name) const
+{
+    const SQLite::Column &value = column(name);
+    switch (value.getType()) {
+    case SQLITE_INTEGER:
+        return qint64(value.getInt64());
+    case SQLITE_FLOAT:
+        return value.getDouble();
+    case SQLITE_TEXT: {
+        const char *characters = value.getText();
+        return QString::fromUtf8(characters, value.getBytes());
+    }
+    case SQLITE_BLOB: {
+        const char *bytes = static_cast<const char *>(value.getBlob());
+        return QByteArray(bytes, value.getBytes());
+    }
+    default:
+        return std::monostate{};
+    }
 }
 
 void DatabaseRow::fail(const char *column, const char *problem) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DatabaseValue.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -28,10 +30,15 @@ public:
     QString text(const char *column) const;
     QDateTime date(const char *column) const;
 
+    bool hasColumn(const char *column) const;
+    // The value as stored, whatever its type.
+    DatabaseValue storedValue(const char *column) const;
+
 private:
     struct Columns;
 
-    // The column of that name, reading whichever row is current.
+    // The column of that name, reading whichever row is current; null when there is none.
+    const SQLite::Column *findColumn(const char *name) const;
     const SQLite::Column &column(const char *name) const;
     [[noreturn]] void fail(const char *column, const char *problem) const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -7,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-// One value as SQLite stores it: NULL, integer, real or text.
-using DatabaseValue = std::variant<std::monostate, qint64, double, QString>;
+// One value as SQLite stores it: NULL, integer, real, text or blob.
+using DatabaseValue = std::variant<std::monostate, qint64, double, QString, QByteArray>;
 
 // An optional integer as stored: absent is NULL.
 inline DatabaseValue databaseValue(std::optional<qint64> value)

@@ -7,7 +7,7 @@
 
 EncodedRow Lamel::encode() const
 {
-    return {
+    EncodedRow row{
         {codingKeys[0], databaseValue(id)},
         {codingKeys[1], panelId},
         {codingKeys[2], text},
@@ -16,6 +16,8 @@ EncodedRow Lamel::encode() const
         {codingKeys[4], StoredDate::databaseValue(created)},
         {codingKeys[5], qint64(background)},
     };
+    unreadableValues.keepStoredValuesIn(row);
+    return row;
 }
 
 Lamel Lamel::decode(const DatabaseRow &row)
@@ -26,10 +28,13 @@ Lamel Lamel::decode(const DatabaseRow &row)
     Lamel lamel = blank;
     lamel.panelId = row.integer("panelId");
     lamel.id = row.optionalInteger("id");
-    lamel.text = row.text("text");
-    lamel.width = row.real("width");
-    lamel.background = row.unsignedInteger("background");
-    lamel.created = row.date("created");
+    UnreadableValues &unreadable = lamel.unreadableValues;
+    unreadable.readOrKeep(row, "text", &DatabaseRow::text, lamel.text,
+                          [](const QString &text) { return DatabaseValue(text); });
+    unreadable.readOrDefault(row, "width", &DatabaseRow::real, lamel.width);
+    unreadable.readOrDefault(row, "background", &DatabaseRow::unsignedInteger, lamel.background);
+    unreadable.readOrKeep(row, "created", &DatabaseRow::date, lamel.created,
+                          &StoredDate::databaseValue);
     return lamel;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/DatabaseValue.h"
+#include "storage/UnreadableValues.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,7 +13,9 @@
 
 class DatabaseRow;
 
-// One text column of a panel.
+// One text column of a panel. A row value that cannot be read leaves its default in the
+// record: the width and colour are stored with the lamel's next write, a text or creation
+// moment that the user has not replaced is written back as it was.
 struct Lamel
 {
     static constexpr const char *databaseTableName = "lamel";
@@ -30,6 +33,8 @@ struct Lamel
     double width = defaultWidth;
     quint64 background = defaultBackground; // 0xRRGGBB
     QDateTime created = QDateTime::currentDateTimeUtc();
+    // Stored values of the lamel's row that could not be read; never stored themselves.
+    UnreadableValues unreadableValues;
 
     EncodedRow encode() const;
     static Lamel decode(const DatabaseRow &row);

@@ -8,17 +8,22 @@
 
 EncodedRow Panel::encode() const
 {
-    return {{codingKeys[0], databaseValue(id)},
-            {codingKeys[1], title},
-            {codingKeys[2], StoredDate::databaseValue(created)}};
+    EncodedRow row{{codingKeys[0], databaseValue(id)},
+                   {codingKeys[1], title},
+                   {codingKeys[2], StoredDate::databaseValue(created)}};
+    unreadableValues.keepStoredValuesIn(row);
+    return row;
 }
 
 Panel Panel::decode(const DatabaseRow &row)
 {
     Panel panel;
     panel.id = row.optionalInteger("id");
-    panel.title = row.text("title");
-    panel.created = row.date("created");
+    UnreadableValues &unreadable = panel.unreadableValues;
+    unreadable.readOrKeep(row, "title", &DatabaseRow::text, panel.title,
+                          [](const QString &title) { return DatabaseValue(title); });
+    unreadable.readOrKeep(row, "created", &DatabaseRow::date, panel.created,
+                          &StoredDate::databaseValue);
     return panel;
 }
 

@@ -2,6 +2,7 @@
 
 #include "storage/DatabaseValue.h"
 #include "storage/HasManyAssociation.h"
+#include "storage/UnreadableValues.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,7 +15,8 @@
 class DatabaseRow;
 struct Lamel;
 
-// One sidebar entry.
+// One sidebar entry. A row value that cannot be read leaves its default in the record, and is
+// written back as it was until the user renames the panel.
 struct Panel
 {
     static constexpr const char *databaseTableName = "panel";
@@ -25,6 +27,8 @@ struct Panel
     QString title = QStringLiteral("Untitiled");
     QDateTime created = QDateTime::currentDateTimeUtc();
     bool isEditing = false; // the sidebar row is renaming it; never stored
+    // Stored values of the panel's row that could not be read; never stored themselves.
+    UnreadableValues unreadableValues;
 
     EncodedRow encode() const;
     static Panel decode(const DatabaseRow &row);

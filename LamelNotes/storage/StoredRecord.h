@@ -7,12 +7,14 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <concepts>
 #include <optional>
 #include <string>
 
 // What a record must offer to be stored as one row of its own table: the table's name, an
-// id that the database assigns, its columns in coding-key order, and its way back from a row.
+// id that the database assigns, its columns in coding-key order, and its way back from a row,
+// which notes the values it could not read.
 template<typename Record>
 concept StoredRecord = requires(const Record &record, Record &mutableRecord, const DatabaseRow &row,
                                 qint64 rowID)
@@ -29,6 +31,9 @@ concept StoredRecord = requires(const Record &record, Record &mutableRecord, con
     {
         Record::decode(row)
         } -> std::same_as<Record>;
+    {
+        record.unreadableValues.isEmpty()
+        } -> std::convertible_to<bool>;
     mutableRecord.adoptInsertedRowID(rowID);
 };
 
@@ -52,6 +57,13 @@ std::optional<Record> recordWithId(const QList<Record> &records, const std::opti
     if (index < 0)
         return std::nullopt;
     return records.at(index);
+}
+
+// Whether some record holds a default in place of a stored value that could not be read.
+template<StoredRecord Record> bool someValuesUnreadable(const QList<Record> &records)
+{
+    return std::any_of(records.cbegin(), records.cend(),
+                       [](const Record &record) { return !record.unreadableValues.isEmpty(); });
 }
 
 std::string selectAllStatement(const char *tableName);

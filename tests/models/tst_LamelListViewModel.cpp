@@ -188,10 +188,6 @@ void tst_LamelListViewModel::constructionFailure_data()
     QTest::newRow("panel deleted elsewhere")
         << std::optional<Way>() << qint64(99) << QList<Lamel>{} << 0;
 
-    Lamel undecodable = lamelValue(5);
-    undecodable.created = QDateTime(); // stored as an empty text, which is no date
-    QTest::newRow("undecodable lamel row")
-        << std::optional<Way>() << panelId << QList<Lamel>{undecodable} << 0;
 }
 
 void tst_LamelListViewModel::constructionFailure()

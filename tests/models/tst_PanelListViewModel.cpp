@@ -135,7 +135,6 @@ void tst_PanelListViewModel::construction()
 void tst_PanelListViewModel::constructionFailure_data()
 {
     QTest::addColumn<std::optional<FailingWrites::Way>>("failure");
-    QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("listed");
     QTest::addColumn<int>("storedAfterwards");
 
@@ -143,30 +142,16 @@ void tst_PanelListViewModel::constructionFailure_data()
     // As for any add: the panel was appended inside the transaction before the commit failed.
     for (const Way way : FailingWrites::everyWay)
         QTest::addRow("first panel: %s", FailingWrites::describe(way))
-            << std::optional(way) << QString() << int(way == Way::commitRefused) << 0;
-    QTest::newRow("undecodable panel row")
-        << std::optional<Way>()
-        << QStringLiteral("INSERT INTO panel (title, created) VALUES ('kept', 'not a date')") << 0
-        << 1;
-    // The first read finds nothing, the insert succeeds, the second read meets a bad row.
-    QTest::newRow("second read fails after the insert")
-        << std::optional<Way>()
-        << QStringLiteral("CREATE TRIGGER addBrokenPanel AFTER INSERT ON panel "
-                          "WHEN NEW.title = 'Untitiled' "
-                          "BEGIN INSERT INTO panel (title, created) VALUES ('kept', ''); END")
-        << 1 << 2;
+            << std::optional(way) << int(way == Way::commitRefused) << 0;
 }
 
 void tst_PanelListViewModel::constructionFailure()
 {
     QFETCH(std::optional<FailingWrites::Way>, failure);
-    QFETCH(QString, setup);
     QFETCH(int, listed);
     QFETCH(int, storedAfterwards);
 
     Fixture fixture;
-    if (!setup.isEmpty())
-        fixture.database.raw().execute(setup);
     {
         std::optional<FailingWrites> failing;
         if (failure)
