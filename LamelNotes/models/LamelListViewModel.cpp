@@ -29,6 +29,7 @@ void LamelListViewModel::load()
     // what the steps so far produced and is kept for the view to show.
     try {
         setLamels(fetchLamels());
+        m_hasUnreadableValues = someValuesUnreadable(m_lamels);
         if (m_lamels.isEmpty())
             addLamel();
     } catch (const std::exception &error) {

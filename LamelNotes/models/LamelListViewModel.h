@@ -34,6 +34,9 @@ public:
 
     // Why loading the lamels failed when the model was made; empty when it did not.
     QString loadError() const { return m_loadError; }
+    // Whether some stored values of the loaded lamels could not be read; their defaults stand
+    // in for them.
+    bool hasUnreadableValues() const { return m_hasUnreadableValues; }
 
     QList<Lamel> fetchLamels();
     void addLamel();
@@ -51,4 +54,5 @@ private:
     Panel m_panel;
     DatabaseHandle m_dbWriter;
     QString m_loadError;
+    bool m_hasUnreadableValues = false;
 };

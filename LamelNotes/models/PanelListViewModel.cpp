@@ -25,6 +25,7 @@ void PanelListViewModel::load()
         if (fetchPanels().isEmpty())
             addPanel();
         setPanels(fetchPanels());
+        m_hasUnreadableValues = someValuesUnreadable(m_panels);
         setSelected(m_panels.isEmpty() ? std::nullopt : std::optional<Panel>(m_panels.first()));
     } catch (const std::exception &error) {
         m_loadError = QString::fromUtf8(error.what());

@@ -35,6 +35,9 @@ public:
 
     // Why loading the panels failed when the model was made; empty when it did not.
     QString loadError() const { return m_loadError; }
+    // Whether some stored values of the loaded panels could not be read; their defaults stand
+    // in for them.
+    bool hasUnreadableValues() const { return m_hasUnreadableValues; }
 
     QList<Panel> fetchPanels();
     void addPanel();
@@ -53,4 +56,5 @@ private:
     std::optional<Panel> m_selected;
     DatabaseHandle m_dbWriter;
     QString m_loadError;
+    bool m_hasUnreadableValues = false;
 };

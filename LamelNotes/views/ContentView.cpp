@@ -119,6 +119,10 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
 
     if (!m_viewModel->loadError().isEmpty())
         showFailure(tr("Could not load the panels"), m_viewModel->loadError());
+    else if (m_viewModel->hasUnreadableValues())
+        m_errorBanner->showMessage(tr("Some stored values of the panels could not be read and "
+                                      "are shown as defaults. They are replaced only when you "
+                                      "rename that panel."));
 }
 
 ContentView::~ContentView()

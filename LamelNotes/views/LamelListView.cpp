@@ -56,6 +56,10 @@ LamelListView::LamelListView(LamelListViewModel *viewModel, QWidget *parent)
     if (!m_viewModel->loadError().isEmpty())
         m_errorBanner->showMessage(
             tr("The lamels could not be loaded: %1").arg(m_viewModel->loadError()));
+    else if (m_viewModel->hasUnreadableValues())
+        m_errorBanner->showMessage(tr("Some stored values of these lamels could not be read "
+                                      "and are shown as defaults. They are replaced only when "
+                                      "you change that lamel."));
 
     connect(m_viewModel, &LamelListViewModel::lamelsChanged, this, &LamelListView::refresh);
     refresh();

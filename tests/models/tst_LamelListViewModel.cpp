@@ -98,6 +98,7 @@ private slots:
     void panelWhoseLamelsWereAllDeletedGetsAFreshOne();
     void constructionFailure_data();
     void constructionFailure();
+    void unreadableValuesShowDefaults();
     void panelWithoutId();
 
     void addLamel();
@@ -187,7 +188,6 @@ void tst_LamelListViewModel::constructionFailure_data()
             << std::optional(way) << panelId << QList<Lamel>{} << int(way == Way::commitRefused);
     QTest::newRow("panel deleted elsewhere")
         << std::optional<Way>() << qint64(99) << QList<Lamel>{} << 0;
-
 }
 
 void tst_LamelListViewModel::constructionFailure()
@@ -211,6 +211,40 @@ void tst_LamelListViewModel::constructionFailure()
     }
     // Nothing was lost and nothing half-made was left behind.
     QCOMPARE(fixture.storedLamels().size(), storedBefore.size());
+}
+
+void tst_LamelListViewModel::unreadableValuesShowDefaults()
+{
+    Fixture fixture;
+    fixture.seed({lamelValue(1)});
+    // One lamel with a negative colour and a width of text, one whose text is no text.
+    fixture.database.raw().execute(
+        "INSERT INTO lamel (id, panelId, text, width, background, created) VALUES "
+        "(2, 1, 'kept', 'wide', -1, '2024-05-01 10:00:02.000'),"
+        "(3, 1, X'FF00', 290, 255, '2024-05-01 10:00:03.000')");
+    const QStringList storedBefore = fixture.database.raw().lines("SELECT * FROM lamel");
+
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    QCOMPARE(model.loadError(), QString());
+    QVERIFY(model.hasUnreadableValues());
+    QCOMPARE(idsOf(model.lamels()), (QList<qint64>{1, 2, 3}));
+    const Lamel oddColour = model.lamels().at(1);
+    QCOMPARE(oddColour.text, QStringLiteral("kept"));
+    QCOMPARE(oddColour.width, 300.0);
+    QCOMPARE(oddColour.background, quint64(0xFFFFFF));
+    QCOMPARE(model.lamels().at(2).text, QString());
+    QCOMPARE(model.lamels().at(2).width, 290.0);
+    QCOMPARE(fixture.database.raw().lines("SELECT * FROM lamel"), storedBefore); // none added
+
+    // The next change of a lamel stores the defaults that were shown, and a text only when
+    // the user has typed one.
+    model.updateLamel(changed(oddColour, oddColour.text, oddColour.width, 0xFFEEDD));
+    Lamel untyped = model.lamels().at(2);
+    untyped.background = 0xFFEEDD;
+    model.updateLamel(untyped);
+    QCOMPARE(fixture.database.raw().lines(
+                 "SELECT id, quote(text), width, background FROM lamel WHERE id IN (2, 3)"),
+             QStringList({"2|'kept'|300|16772829", "3|X'FF00'|290|16772829"}));
 }
 
 void tst_LamelListViewModel::panelWithoutId()

@@ -79,6 +79,7 @@ private slots:
     void construction();
     void constructionFailure_data();
     void constructionFailure();
+    void unreadableValuesShowDefaults();
 
     void addPanel();
     void addPanelFailure_data();
@@ -117,6 +118,7 @@ void tst_PanelListViewModel::construction()
 
     PanelListViewModel model(fixture.database.handle());
     QCOMPARE(model.loadError(), QString());
+    QVERIFY(!model.hasUnreadableValues());
 
     if (seeded.isEmpty()) {
         QCOMPARE(model.panels().size(), 1);
@@ -169,6 +171,30 @@ void tst_PanelListViewModel::constructionFailure()
         }
     }
     QCOMPARE(fixture.storedPanels().size(), storedAfterwards);
+}
+
+void tst_PanelListViewModel::unreadableValuesShowDefaults()
+{
+    Fixture fixture;
+    fixture.seed({panelValue(1)});
+    fixture.database.raw().execute(
+        "INSERT INTO panel (id, title, created) VALUES (2, NULL, '2024-05-01 09:00:02.000');"
+        "INSERT INTO panel (id, title, created) VALUES (3, 'dated oddly', 'yesterday')");
+    const QStringList storedBefore = fixture.database.raw().lines("SELECT * FROM panel");
+
+    PanelListViewModel model(fixture.database.handle());
+    QCOMPARE(model.loadError(), QString());
+    QVERIFY(model.hasUnreadableValues());
+    QCOMPARE(idsOf(model.panels()), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(model.panels().at(1).title, QStringLiteral("Untitiled"));
+    QCOMPARE(model.panels().at(2).title, QStringLiteral("dated oddly"));
+    QCOMPARE(fixture.database.raw().lines("SELECT * FROM panel"), storedBefore);
+
+    // A rename stores what the user typed, and the creation moment as it was.
+    model.updatePanel(renamed(model.panels().at(1), QStringLiteral("typed")));
+    model.updatePanel(renamed(model.panels().at(2), QStringLiteral("typed too")));
+    QCOMPARE(fixture.database.raw().lines("SELECT * FROM panel WHERE id > 1"),
+             QStringList({"2|typed|2024-05-01 09:00:02.000", "3|typed too|yesterday"}));
 }
 
 void tst_PanelListViewModel::addPanel()

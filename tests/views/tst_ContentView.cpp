@@ -45,6 +45,7 @@ private slots:
     void noSelectionShowsEmptyDetail();
     void failedNewPanelIsReported();
     void failedFirstLoadIsShown();
+    void unreadableValuesAreToldOnce();
     void toolbarContentMayGoFirstOrLast_data();
     void toolbarContentMayGoFirstOrLast();
 };
@@ -414,6 +415,32 @@ void tst_ContentView::failedFirstLoadIsShown()
     // Still usable: New Panel tells its own failure.
     view->newPanelAction();
     QVERIFY(view->errorBanner()->message().contains(QStringLiteral("add")));
+}
+
+// One title and one colour that cannot be read: every panel and lamel is shown, and each
+// banner says so once.
+void tst_ContentView::unreadableValuesAreToldOnce()
+{
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home", "Away"});
+    StoredRows::insertLamels(database.raw(), ids.at(0), {"first", "second"});
+    database.raw().execute(QStringLiteral("UPDATE panel SET title = NULL WHERE id = ?"),
+                           {ids.at(1)});
+    database.raw().execute(QStringLiteral("UPDATE panel SET created = 'soon' WHERE id = ?"),
+                           {ids.at(2)});
+    database.raw().execute(QStringLiteral("UPDATE lamel SET background = -1, width = 'wide'"));
+    auto view = showContentView(database);
+
+    QCOMPARE(view->sidebarList()->count(), 3);
+    QVERIFY(view->errorBanner()->isVisible());
+    QCOMPARE(view->errorBanner()->message(),
+             QStringLiteral("Some stored values of the panels could not be read and are shown "
+                            "as defaults. They are replaced only when you rename that panel."));
+    QCOMPARE(view->detail()->viewModel()->lamels().size(), 2);
+    QVERIFY(view->detail()->errorBanner()->isVisible());
+    QCOMPARE(view->detail()->errorBanner()->message(),
+             QStringLiteral("Some stored values of these lamels could not be read and are shown "
+                            "as defaults. They are replaced only when you change that lamel."));
 }
 
 void tst_ContentView::toolbarContentMayGoFirstOrLast_data()
