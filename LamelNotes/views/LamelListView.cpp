@@ -67,6 +67,8 @@ LamelListView::LamelListView(LamelListViewModel *viewModel, QWidget *parent)
 
 LamelListView::~LamelListView()
 {
+    // Deleting the scroll area below sends its viewport events while the area is half gone.
+    m_scrollArea->viewport()->removeEventFilter(this);
     m_closing = true;
     disconnect(m_viewModel, nullptr, this, nullptr);
     flushPendingSaves();
