@@ -127,6 +127,8 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
 
 ContentView::~ContentView()
 {
+    // Deleting the splitter below sends the list's viewport events while the list is half gone.
+    m_sidebarList->viewport()->removeEventFilter(this);
     // The detail stores its pending text as it goes; the rows go while the panel model they
     // write into still exists.
     delete m_detail;
