@@ -50,7 +50,7 @@ void bindArguments(SQLite::Statement &statement, const std::vector<DatabaseValue
 // statement never keeps a read transaction open or stale bindings around.
 struct StatementUse
 {
-    explicit StatementUse(SQLite::Statement &statement) : statement(statement) {}
+    explicit StatementUse(SQLite::Statement &used) : statement(used) {}
     ~StatementUse()
     {
         statement.tryReset();

@@ -25,7 +25,7 @@ struct Lamel
     static constexpr double defaultWidth = 300.0;
     static constexpr quint64 defaultBackground = 0xFFFFFF;
 
-    explicit Lamel(qint64 panelId) : panelId(panelId) {}
+    explicit Lamel(qint64 owningPanelId) : panelId(owningPanelId) {}
 
     std::optional<qint64> id;
     qint64 panelId;

@@ -44,15 +44,15 @@ ResizableLamelView::ResizableLamelView(const Lamel &lamel, LamelListViewModel *v
 
     m_resizeHandle = new ResizeHandle(
         [this] {
-            const auto lamel = boundLamel();
-            return lamel ? lamel->width : m_shownLamel.width;
+            const auto bound = boundLamel();
+            return bound ? bound->width : m_shownLamel.width;
         },
         [this](double width) {
-            auto lamel = boundLamel();
-            if (!lamel)
+            auto bound = boundLamel();
+            if (!bound)
                 return;
-            lamel->width = width;
-            writeBoundLamel(*lamel);
+            bound->width = width;
+            writeBoundLamel(*bound);
         },
         this);
     connect(m_resizeHandle, &ResizeHandle::dragEnded, this, &ResizableLamelView::storeWidth);
