@@ -61,14 +61,12 @@ struct StatementUse
 
 } // namespace
 
-DatabaseConnection::DatabaseConnection(const QString &path, Access access) : m_path(path)
+DatabaseConnection::DatabaseConnection(const QString &path) : m_path(path)
 {
-    const int flags = access == Access::readWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
-                                                  : SQLite::OPEN_READONLY;
     // Busy timeout 0: a database locked by someone else fails at once. No mutex of SQLite's
     // own: the pool hands each connection to one user at a time.
-    m_database =
-        std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLite::OPEN_NOMUTEX, 0);
+    m_database = std::make_unique<SQLite::Database>(
+        path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 0);
     m_database->exec("PRAGMA foreign_keys = ON");
 }
 

@@ -27,11 +27,9 @@ std::string quotedIdentifier(const QString &identifier);
 class DatabaseConnection
 {
 public:
-    enum class Access { readWrite, readOnly };
-
-    // Opens (and for readWrite creates) the file, following symbolic links. Foreign keys are
-    // switched on; a locked database fails at once instead of waiting.
-    DatabaseConnection(const QString &path, Access access);
+    // Opens the file for reading and writing, creating it when missing and following symbolic
+    // links. Foreign keys are switched on; a locked database fails at once instead of waiting.
+    explicit DatabaseConnection(const QString &path);
     ~DatabaseConnection();
     Q_DISABLE_COPY_MOVE(DatabaseConnection)
 

@@ -50,13 +50,6 @@ public:
         return std::invoke(std::forward<Body>(body), writer.connection());
     }
 
-    // Runs body on a read-only connection, beside the writer, in one snapshot.
-    template<typename Body> std::invoke_result_t<Body, DatabaseConnection &> read(Body &&body) const
-    {
-        DatabasePool::ReaderLease reader(*m_pool);
-        return std::invoke(std::forward<Body>(body), reader.connection());
-    }
-
 private:
     explicit DatabaseHandle(std::shared_ptr<DatabasePool> pool) : m_pool(std::move(pool)) {}
 

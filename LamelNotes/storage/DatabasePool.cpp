@@ -6,8 +6,7 @@
 #include <stdexcept>
 
 DatabasePool::DatabasePool(const QString &path)
-    : m_path(path),
-      m_writer(std::make_unique<DatabaseConnection>(path, DatabaseConnection::Access::readWrite))
+    : m_path(path), m_writer(std::make_unique<DatabaseConnection>(path))
 {
     const DatabaseValue journalMode = m_writer->scalar("PRAGMA journal_mode = WAL");
     if (!std::holds_alternative<QString>(journalMode) ||
@@ -43,49 +42,4 @@ DatabaseConnection &DatabasePool::WriterLease::connection() const
     if (!m_pool.m_writer)
         throw DatabaseError(QStringLiteral("The notes file %1 has been closed").arg(m_pool.m_path));
     return *m_pool.m_writer;
-}
-
-DatabasePool::ReaderLease::ReaderLease(DatabasePool &pool) : m_pool(pool), m_connection(nullptr)
-{
-    std::unique_lock lock(m_pool.m_readersMutex);
-    m_pool.m_readerReleased.wait(lock, [this] {
-        return !m_pool.m_idleReaders.empty() ||
-               m_pool.m_readers.size() < size_t(maximumReaderCount);
-    });
-    if (m_pool.m_idleReaders.empty()) {
-        m_pool.m_readers.push_back(std::make_unique<DatabaseConnection>(
-            m_pool.m_path, DatabaseConnection::Access::readOnly));
-        m_connection = m_pool.m_readers.back().get();
-    } else {
-        m_connection = m_pool.m_idleReaders.back();
-        m_pool.m_idleReaders.pop_back();
-    }
-    lock.unlock();
-    try {
-        // One snapshot for everything the body reads.
-        m_connection->execute("BEGIN DEFERRED TRANSACTION");
-    } catch (...) {
-        release();
-        throw;
-    }
-}
-
-DatabasePool::ReaderLease::~ReaderLease()
-{
-    try {
-        if (m_connection->isInTransaction())
-            m_connection->execute("COMMIT TRANSACTION");
-    } catch (...) {
-        // Nothing was written; the snapshot ends with the next statement at the latest.
-    }
-    release();
-}
-
-void DatabasePool::ReaderLease::release()
-{
-    {
-        const std::lock_guard lock(m_pool.m_readersMutex);
-        m_pool.m_idleReaders.push_back(m_connection);
-    }
-    m_pool.m_readerReleased.notify_one();
 }

@@ -4,21 +4,17 @@
 #include <QtGlobal>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 class DatabaseConnection;
 
-// One writer connection, used by one caller at a time, and up to five read-only
-// connections opened when a reader is first asked for.
+// One writer connection, used by one caller at a time. The program reads inside write
+// transactions too, so the pool opens no reader connections.
 class DatabasePool
 {
 public:
-    static constexpr int maximumReaderCount = 5;
-
     // Opens the writer: foreign keys on, write-ahead log, synchronous NORMAL.
     explicit DatabasePool(const QString &path);
     ~DatabasePool();
@@ -44,30 +40,9 @@ public:
         std::unique_lock<std::mutex> m_lock;
     };
 
-    // Use of one reader for the lifetime of the lease; waits while all five are busy.
-    class ReaderLease
-    {
-    public:
-        explicit ReaderLease(DatabasePool &pool);
-        ~ReaderLease();
-        Q_DISABLE_COPY_MOVE(ReaderLease)
-        DatabaseConnection &connection() const { return *m_connection; }
-
-    private:
-        void release();
-
-        DatabasePool &m_pool;
-        DatabaseConnection *m_connection;
-    };
-
 private:
     QString m_path;
     std::unique_ptr<DatabaseConnection> m_writer;
     std::mutex m_writerMutex;
     std::atomic<std::thread::id> m_writerOwner;
-
-    std::mutex m_readersMutex;
-    std::condition_variable m_readerReleased;
-    std::vector<std::unique_ptr<DatabaseConnection>> m_readers;
-    std::vector<DatabaseConnection *> m_idleReaders;
 };

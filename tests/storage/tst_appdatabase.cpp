@@ -193,7 +193,6 @@ void TestAppDatabase::connectionSettings()
     QCOMPARE(test.handle().write(setting("PRAGMA foreign_keys")), 1);
     QCOMPARE(test.handle().write(setting("PRAGMA synchronous")), 1);  // NORMAL
     QCOMPARE(test.handle().write(setting("PRAGMA busy_timeout")), 0); // a lock fails at once
-    QCOMPARE(test.handle().read(setting("PRAGMA foreign_keys")), 1);
 }
 
 void TestAppDatabase::firstStartRecordsBothMigrations()
@@ -213,8 +212,7 @@ void TestAppDatabase::laterStartRunsNoMigrationBody()
         AppDatabase first(directory.path());
     }
     QStringList ranBodies;
-    DatabaseConnection connection(AppDatabase::databaseFilePath(directory.path()),
-                                  DatabaseConnection::Access::readWrite);
+    DatabaseConnection connection(AppDatabase::databaseFilePath(directory.path()));
     DatabaseMigrator(countedSchemaMigrations(ranBodies)).migrate(connection);
     QCOMPARE(ranBodies, QStringList());
 }
@@ -240,7 +238,7 @@ void TestAppDatabase::fileWithOnlyCreatePanelGetsCreateLamel()
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QStringList ranBodies;
     {
-        DatabaseConnection connection(path, DatabaseConnection::Access::readWrite);
+        DatabaseConnection connection(path);
         DatabaseMigrator(AppDatabase::schemaMigrations().mid(0, 1)).migrate(connection);
         RawConnection raw(path);
         raw.execute(

@@ -65,7 +65,6 @@ private slots:
     void throwingBodyRollsBack();
     void lockedDatabaseFailsAtOnce();
     void nestedWriteThrowsInsteadOfDeadlocking();
-    void readWorksBesideTheWriter();
     void writesFromSeveralThreadsAreSerialized();
 };
 
@@ -173,33 +172,6 @@ void TestDatabaseHandle::nestedWriteThrowsInsteadOfDeadlocking()
     // the outer transaction is intact and committed
     RawConnection raw(test.filePath());
     QCOMPARE(raw.lines("SELECT title FROM panel"), QStringList{"outer"});
-}
-
-void TestDatabaseHandle::readWorksBesideTheWriter()
-{
-    TemporaryDatabase test;
-    const DatabaseHandle handle = test.handle();
-    const auto countPanels = [](DatabaseConnection &connection) {
-        return std::get<qint64>(connection.scalar("SELECT count(*) FROM panel"));
-    };
-    handle.write([](DatabaseConnection &connection) { insertPanel(connection); });
-
-    qint64 seenByReader = -1;
-    QVERIFY2(finishesWithin(std::chrono::seconds(10),
-                            [&] {
-                                handle.write([&](DatabaseConnection &connection) {
-                                    insertPanel(connection); // not committed yet
-                                    seenByReader = handle.read(countPanels);
-                                });
-                            }),
-             "a read waited for the writer");
-    QCOMPARE(seenByReader, 1);
-    QCOMPARE(handle.read(countPanels), 2);
-    // a reader connection cannot write
-    QVERIFY_THROWS_EXCEPTION(std::exception, handle.read([](DatabaseConnection &connection) {
-        insertPanel(connection);
-    }));
-    QCOMPARE(panelCount(test.filePath()), 2);
 }
 
 void TestDatabaseHandle::writesFromSeveralThreadsAreSerialized()

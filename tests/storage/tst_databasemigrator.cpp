@@ -52,8 +52,7 @@ private:
 void TestDatabaseMigrator::init()
 {
     m_directory = new QTemporaryDir;
-    m_connection = new DatabaseConnection(m_directory->filePath("db.sqlite"),
-                                          DatabaseConnection::Access::readWrite);
+    m_connection = new DatabaseConnection(m_directory->filePath("db.sqlite"));
 }
 
 void TestDatabaseMigrator::cleanup()

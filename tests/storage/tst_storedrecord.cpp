@@ -214,8 +214,7 @@ void TestStoredRecord::recordWithoutIDRunsNoStatement()
 {
     // A file without tables: any statement on panel or lamel would fail with "no such table".
     QTemporaryDir directory;
-    DatabaseConnection connection(directory.filePath("empty.sqlite"),
-                                  DatabaseConnection::Access::readWrite);
+    DatabaseConnection connection(directory.filePath("empty.sqlite"));
     QVERIFY_THROWS_EXCEPTION(RecordNotFound, rewriteRecordRow(connection, Lamel(1)));
     QVERIFY_THROWS_EXCEPTION(RecordNotFound, rewriteRecordRow(connection, Panel()));
     QVERIFY(!deleteRecordRow(connection, Lamel(1)));
