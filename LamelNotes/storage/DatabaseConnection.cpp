@@ -61,7 +61,7 @@ struct StatementUse
 
 } // namespace
 
-DatabaseConnection::DatabaseConnection(const QString &path) : m_path(path)
+DatabaseConnection::DatabaseConnection(const QString &path)
 {
     // Busy timeout 0: a database locked by someone else fails at once. No mutex of SQLite's
     // own: the pool hands each connection to one user at a time.

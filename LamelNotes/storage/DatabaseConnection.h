@@ -33,8 +33,6 @@ public:
     ~DatabaseConnection();
     Q_DISABLE_COPY_MOVE(DatabaseConnection)
 
-    QString path() const { return m_path; }
-
     // Runs one or more statements that take no parameters.
     void execute(const std::string &sql);
     // Runs one statement with parameters; returns the number of rows it changed.
@@ -61,7 +59,6 @@ public:
 private:
     SQLite::Statement &prepared(const std::string &sql);
 
-    QString m_path;
     std::unique_ptr<SQLite::Database> m_database;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
     struct UpdateStatement

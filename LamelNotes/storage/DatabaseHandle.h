@@ -18,8 +18,6 @@ public:
     // Opens the file (created when missing) as a pool. Throws on failure.
     static DatabaseHandle open(const QString &path);
 
-    QString path() const { return m_pool->path(); }
-
     // Closes the pool's writer for every copy of the handle; later writes fail.
     void close() const { m_pool->close(); }
 

@@ -20,8 +20,6 @@ public:
     ~DatabasePool();
     Q_DISABLE_COPY_MOVE(DatabasePool)
 
-    QString path() const { return m_path; }
-
     // Closes the writer once no one uses it. A lease taken afterwards fails to hand out a
     // connection.
     void close();

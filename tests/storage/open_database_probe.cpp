@@ -1,5 +1,6 @@
 // Opens the shared notes database the way the application does, so that tests can watch a
 // whole start from outside: its exit status, its diagnostic output and the files it leaves.
+#include "OpenedFile.h"
 #include "storage/AppDatabase.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,6 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("Lamels");
     AppDatabase &database = AppDatabase::shared();
-    std::fputs(qPrintable(database.dbWriter.path() + '\n'), stdout);
+    std::fputs(qPrintable(openedFile(database.dbWriter) + '\n'), stdout);
     return &AppDatabase::shared() == &database ? 0 : 3;
 }

@@ -1,3 +1,4 @@
+#include "OpenedFile.h"
 #include "PermissionBits.h"
 #include "RawConnection.h"
 #include "TemporaryDatabase.h"
@@ -91,7 +92,7 @@ void TestAppDatabase::createsOwnerOnlyDirectories()
     QVERIFY(QFileInfo(applicationData + "/Database").isDir());
     QCOMPARE(permissionBits(applicationData + "/Database"), 0700);
     QVERIFY(QFileInfo(AppDatabase::databaseFilePath(applicationData)).isFile());
-    QCOMPARE(database.dbWriter.path(), AppDatabase::databaseFilePath(applicationData));
+    QCOMPARE(openedFile(database.dbWriter), AppDatabase::databaseFilePath(applicationData));
 }
 
 void TestAppDatabase::tablesAndIndexes()

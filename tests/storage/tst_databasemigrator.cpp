@@ -42,6 +42,7 @@ private slots:
     void unknownIdentifiersAreLeftAlone();
 
 private:
+    QString filePath() const { return m_directory->filePath("db.sqlite"); }
     QStringList tables();
     QStringList applied();
 
@@ -52,7 +53,7 @@ private:
 void TestDatabaseMigrator::init()
 {
     m_directory = new QTemporaryDir;
-    m_connection = new DatabaseConnection(m_directory->filePath("db.sqlite"));
+    m_connection = new DatabaseConnection(filePath());
 }
 
 void TestDatabaseMigrator::cleanup()
@@ -63,7 +64,7 @@ void TestDatabaseMigrator::cleanup()
 
 QStringList TestDatabaseMigrator::tables()
 {
-    RawConnection raw(m_connection->path());
+    RawConnection raw(filePath());
     return raw.lines(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> ? ORDER BY name",
         {bookkeeping});
@@ -71,7 +72,7 @@ QStringList TestDatabaseMigrator::tables()
 
 QStringList TestDatabaseMigrator::applied()
 {
-    RawConnection raw(m_connection->path());
+    RawConnection raw(filePath());
     return raw.lines("SELECT identifier FROM \"" + bookkeeping + "\" ORDER BY rowid");
 }
 
@@ -160,7 +161,7 @@ void TestDatabaseMigrator::unknownIdentifiersAreLeftAlone()
 {
     DatabaseMigrator({creating("old")}).migrate(*m_connection);
     {
-        RawConnection raw(m_connection->path());
+        RawConnection raw(filePath());
         raw.execute("INSERT INTO \"" + bookkeeping +
                     "\" (identifier) VALUES ('fromANewerVersion')");
     }
