@@ -36,24 +36,22 @@ void civilFromDays(qint64 days, qint64 &year, int &month, int &day)
     year = yearOfEra + era * 400 + (month <= 2);
 }
 
-template<typename Character>
-std::optional<QDateTime> parseStoredForm(const Character *text, qsizetype size)
+std::optional<QDateTime> parseStoredForm(QUtf8StringView text)
 {
     // yyyy-MM-dd HH:mm:ss.SSS
     static constexpr char shape[] = "dddd-dd-dd dd:dd:dd.ddd";
     constexpr qsizetype length = sizeof(shape) - 1;
-    if (size != length)
+    if (text.size() != length)
         return std::nullopt;
     for (qsizetype i = 0; i < length; ++i) {
-        const auto character = char16_t(text[i]);
-        if (shape[i] == 'd' ? !(character >= u'0' && character <= u'9')
-                            : character != char16_t(shape[i]))
+        const char character = text[i];
+        if (shape[i] == 'd' ? !(character >= '0' && character <= '9') : character != shape[i])
             return std::nullopt;
     }
     const auto number = [text](qsizetype from, qsizetype count) {
         int value = 0;
         for (qsizetype i = from; i < from + count; ++i)
-            value = value * 10 + (char16_t(text[i]) - u'0');
+            value = value * 10 + (text[i] - '0');
         return value;
     };
     const int year = number(0, 4);
@@ -120,14 +118,9 @@ DatabaseValue databaseValue(const QDateTime &moment)
     return moment.isValid() ? DatabaseValue(format(moment)) : DatabaseValue(std::monostate{});
 }
 
-std::optional<QDateTime> parse(QStringView text)
-{
-    return parseStoredForm(text.utf16(), text.size());
-}
-
 std::optional<QDateTime> parse(QUtf8StringView text)
 {
-    return parseStoredForm(text.data(), text.size());
+    return parseStoredForm(text);
 }
 
 } // namespace StoredDate

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QStringView>
 #include <QUtf8StringView>
 
 #include <optional>
@@ -15,7 +14,6 @@ QString format(const QDateTime &moment);
 // The column value of a moment: its stored form, or NULL for an invalid moment, so that a
 // NOT NULL column refuses it instead of keeping a text that no read could turn back.
 DatabaseValue databaseValue(const QDateTime &moment);
-// Only the stored form is accepted; anything else gives no date.
-std::optional<QDateTime> parse(QStringView text);
-std::optional<QDateTime> parse(QUtf8StringView text); // as SQLite hands out text
+// Only the stored form, as SQLite hands out text, is accepted; anything else gives no date.
+std::optional<QDateTime> parse(QUtf8StringView text);
 } // namespace StoredDate

@@ -43,7 +43,7 @@ void TestStoredDate::format()
     QFETCH(QDateTime, moment);
     QFETCH(QString, text);
     QCOMPARE(StoredDate::format(moment), text);
-    const std::optional<QDateTime> parsed = StoredDate::parse(text);
+    const std::optional<QDateTime> parsed = StoredDate::parse(QUtf8StringView(text.toUtf8()));
     QVERIFY(parsed);
     QCOMPARE(*parsed, moment);
     QCOMPARE(parsed->timeSpec(), Qt::UTC);
@@ -69,7 +69,7 @@ void TestStoredDate::parse_data()
 void TestStoredDate::parse()
 {
     QFETCH(QString, text);
-    QVERIFY(!StoredDate::parse(text));
+    QVERIFY(!StoredDate::parse(QUtf8StringView(text.toUtf8())));
 }
 
 // The hand-written conversion against Qt's own calendar, at moments spread over every year
@@ -85,7 +85,6 @@ void TestStoredDate::agreesWithQtAcrossTheCalendar()
             first + qint64(generator.bounded(double(last - first))), Qt::UTC);
         const QString text = moment.toString(u"yyyy-MM-dd HH:mm:ss.zzz");
         QCOMPARE(StoredDate::format(moment), text);
-        QCOMPARE(StoredDate::parse(text), std::optional<QDateTime>(moment));
         QCOMPARE(StoredDate::parse(QUtf8StringView(text.toUtf8())),
                  std::optional<QDateTime>(moment));
     }
