@@ -40,7 +40,6 @@ public:
     ~Updater() override;
     Q_DISABLE_COPY_MOVE(Updater)
 
-    QUrl feedUrl() const { return m_feedUrl; }
     QString currentVersion() const { return m_currentVersion; }
 
     // True once started and while no check runs.
