@@ -43,7 +43,6 @@ public:
     // A save still pending runs now, while the model is there to take it.
     ~ResizableLamelView() override;
 
-    std::optional<qint64> lamelId() const { return m_shownLamel.id; }
     // The lamel as the list held it when the row last handed it over.
     const Lamel &shownLamel() const { return m_shownLamel; }
     void setShownLamel(const Lamel &lamel);
