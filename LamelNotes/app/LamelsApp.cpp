@@ -147,11 +147,8 @@ void LamelsApp::saveEverything()
 {
     flushPendingSaves();
     try {
-        // Folds the log into the database file and empties it, so the notes are in the one
-        // file once the program has ended.
-        AppDatabase::shared().dbWriter.writeOutsideTransaction([](DatabaseConnection &connection) {
-            connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
-        });
+        // The notes are in the one file once the program has ended.
+        AppDatabase::shared().checkpoint();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Could not checkpoint the database: %s\n", error.what());
     }

@@ -270,6 +270,13 @@ void AppDatabase::setFatalErrorReporter(std::function<void(const QString &)> rep
     fatalErrorReporter() = std::move(reporter);
 }
 
+void AppDatabase::checkpoint() const
+{
+    dbWriter.writeOutsideTransaction([](DatabaseConnection &connection) {
+        connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    });
+}
+
 QString AppDatabase::defaultApplicationDataDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -39,6 +39,10 @@ public:
     static QString lockFilePath(const QString &applicationDataDirectory);
     static QList<DatabaseMigration> schemaMigrations();
 
+    // Folds the write-ahead log into the database file and empties it, so the notes are all
+    // in the one file. Throws on failure.
+    void checkpoint() const;
+
     // Closes the file, which folds the write-ahead log into it and removes the -wal and
     // -shm, then gives up the lock. Writes through dbWriter or a copy of it fail from then on.
     void close();

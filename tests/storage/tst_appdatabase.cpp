@@ -75,6 +75,7 @@ private slots:
     void fileInUseIsRefused();
     void fileInUseOnAnotherMachineIsRefused();
     void closeRemovesCompanionFilesAndLock();
+    void checkpointEmptiesTheLog();
 };
 
 void TestAppDatabase::filePlace()
@@ -334,6 +335,20 @@ void TestAppDatabase::closeRemovesCompanionFilesAndLock()
              "other error: The notes file " + path + " has been closed");
     RawConnection raw(path);
     QCOMPARE(raw.count("SELECT count(*) FROM panel"), 1); // the log was folded into the file
+}
+
+void TestAppDatabase::checkpointEmptiesTheLog()
+{
+    QTemporaryDir directory;
+    const QString path = AppDatabase::databaseFilePath(directory.path());
+    AppDatabase database(directory.path());
+    insertSampleRows(path);
+    QVERIFY(QFileInfo(path + "-wal").size() > 0);
+
+    database.checkpoint();
+    QCOMPARE(QFileInfo(path + "-wal").size(), 0);
+    RawConnection raw(path);
+    QCOMPARE(raw.lines("SELECT title FROM panel"), QStringList{"Groceries"});
 }
 
 QTEST_GUILESS_MAIN(TestAppDatabase)
