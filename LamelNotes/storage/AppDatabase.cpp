@@ -272,9 +272,14 @@ void AppDatabase::setFatalErrorReporter(std::function<void(const QString &)> rep
 
 void AppDatabase::checkpoint() const
 {
-    dbWriter.writeOutsideTransaction([](DatabaseConnection &connection) {
-        connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    // SQLite answers a checkpoint that a reader kept from finishing with a row whose first
+    // column is 1, not with an error.
+    const DatabaseValue busy = dbWriter.writeOutsideTransaction([](DatabaseConnection &connection) {
+        return connection.scalar("PRAGMA wal_checkpoint(TRUNCATE)");
     });
+    if (busy != DatabaseValue(qint64(0)))
+        throw DatabaseError(QStringLiteral(
+            "could not fold the write-ahead log into the database file: the database is busy"));
 }
 
 QString AppDatabase::defaultApplicationDataDirectory()

@@ -76,6 +76,7 @@ private slots:
     void fileInUseOnAnotherMachineIsRefused();
     void closeRemovesCompanionFilesAndLock();
     void checkpointEmptiesTheLog();
+    void checkpointBesideAReaderFails();
 };
 
 void TestAppDatabase::filePlace()
@@ -349,6 +350,25 @@ void TestAppDatabase::checkpointEmptiesTheLog()
     QCOMPARE(QFileInfo(path + "-wal").size(), 0);
     RawConnection raw(path);
     QCOMPARE(raw.lines("SELECT title FROM panel"), QStringList{"Groceries"});
+}
+
+// A reader in the middle of its snapshot keeps the log from being emptied: that is a failure
+// to tell, not a success, and nothing of the log is lost.
+void TestAppDatabase::checkpointBesideAReaderFails()
+{
+    QTemporaryDir directory;
+    const QString path = AppDatabase::databaseFilePath(directory.path());
+    AppDatabase database(directory.path());
+    insertSampleRows(path);
+    RawConnection reader(path);
+    reader.execute("BEGIN; SELECT count(*) FROM panel");
+
+    QVERIFY_THROWS_EXCEPTION(std::exception, database.checkpoint());
+    QVERIFY(QFileInfo(path + "-wal").size() > 0);
+    reader.execute("COMMIT");
+    database.checkpoint();
+    QCOMPARE(QFileInfo(path + "-wal").size(), 0);
+    QCOMPARE(reader.lines("SELECT title FROM panel"), QStringList{"Groceries"});
 }
 
 QTEST_GUILESS_MAIN(TestAppDatabase)
