@@ -6,6 +6,7 @@
 #include "app/TerminationSignalHandler.h"
 #include "app/UpdaterController.h"
 #include "storage/AppDatabase.h"
+#include "storage/LamelsLog.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -13,7 +14,6 @@
 #include <QSessionManager>
 #include <QWindow>
 
-#include <cstdio>
 #include <exception>
 
 LamelsApp::LamelsApp(const QUrl &updateFeedUrl, QObject *parent)
@@ -150,7 +150,7 @@ void LamelsApp::saveEverything()
         // The notes are in the one file once the program has ended.
         AppDatabase::shared().checkpoint();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "Could not checkpoint the database: %s\n", error.what());
+        qCWarning(lamelsLog, "Could not checkpoint the database: %s", error.what());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/TerminationSignalHandler.h"
 
+#include "storage/LamelsLog.h"
+
 #include <QSocketNotifier>
 #include <QtGlobal>
 
@@ -33,7 +35,7 @@ TerminationSignalHandler::TerminationSignalHandler(QObject *parent) : QObject(pa
 {
     Q_ASSERT(signalPipe[0] < 0);
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("Cannot watch for termination signals: %s", strerror(errno));
+        qCWarning(lamelsLog, "Cannot watch for termination signals: %s", strerror(errno));
         signalPipe[0] = signalPipe[1] = -1;
         return;
     }

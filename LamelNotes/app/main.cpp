@@ -3,10 +3,9 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignalHandler.h"
 #include "storage/AppDatabase.h"
+#include "storage/LamelsLog.h"
 
 #include <QApplication>
-
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -26,11 +25,11 @@ int main(int argc, char *argv[])
     case SingleInstance::Role::secondStart:
         return 0;
     case SingleInstance::Role::ownerNotAnswering:
-        std::fprintf(stderr, "%s\n", qUtf8Printable(instance.errorString()));
+        qCCritical(lamelsLog).noquote() << instance.errorString();
         return 1;
     case SingleInstance::Role::unguarded:
-        std::fprintf(stderr, "Starting without the one-instance guard: %s\n",
-                     qUtf8Printable(instance.errorString()));
+        qCWarning(lamelsLog).noquote()
+            << "Starting without the one-instance guard:" << instance.errorString();
         break;
     }
 

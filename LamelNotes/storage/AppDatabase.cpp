@@ -255,6 +255,9 @@ AppDatabase &AppDatabase::shared()
         } catch (const std::exception &error) {
             const QString message =
                 QStringLiteral("Unresolved error: %1").arg(QString::fromUtf8(error.what()));
+            // Written as it is rather than through the logging category: this one line is how
+            // a failed start answers, and no logging rule or message pattern may drop or
+            // reword it.
             std::fprintf(stderr, "%s\n", qUtf8Printable(message));
             std::fflush(stderr);
             if (fatalErrorReporter())

@@ -1,6 +1,7 @@
 #include "views/LamelListView.h"
 
 #include "models/LamelListViewModel.h"
+#include "storage/LamelsLog.h"
 #include "views/ErrorBanner.h"
 #include "views/ResizableLamelView.h"
 #include "views/TitleLabel.h"
@@ -14,7 +15,6 @@
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtDebug>
 
 #include <algorithm>
 
@@ -234,7 +234,7 @@ void LamelListView::buildCell(qsizetype index)
     connect(cell, &ResizableLamelView::actionFailed, this, [this, cell](const QString &message) {
         emit actionFailed(message);
         if (m_closing) {
-            qWarning().noquote() << message;
+            qCWarning(lamelsLog).noquote() << message;
         } else {
             m_errorBanner->showMessage(message);
             m_bannerCell = cell;

@@ -1,0 +1,3 @@
+#include "storage/LamelsLog.h"
+
+Q_LOGGING_CATEGORY(lamelsLog, "lamels")
