@@ -1,7 +1,5 @@
 #include "views/ColorSwatch.h"
 
-#include "views/HoverCursor.h"
-
 #include <QPainter>
 
 ColorSwatch::ColorSwatch(const QColor &color, QWidget *parent)
@@ -9,7 +7,7 @@ ColorSwatch::ColorSwatch(const QColor &color, QWidget *parent)
 {
     setFixedSize(diameter, diameter);
     setFocusPolicy(Qt::NoFocus);
-    new HoverCursor(this, Qt::PointingHandCursor);
+    setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] { emit picked(m_color); });
 }
 

@@ -4,7 +4,6 @@
 #include "storage/DatabaseErrors.h"
 #include "views/ColorSwatch.h"
 #include "views/DeleteConfirmationView.h"
-#include "views/HoverCursor.h"
 #include "views/LamelColors.h"
 #include "views/ResizeHandle.h"
 #include "views/ToolIcons.h"
@@ -116,7 +115,7 @@ void ResizableLamelView::buildToolRow()
     m_trashButton->setFocusPolicy(Qt::NoFocus);
     m_trashButton->setStyleSheet(
         QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
-    new HoverCursor(m_trashButton, Qt::PointingHandCursor);
+    m_trashButton->setCursor(Qt::PointingHandCursor);
     connect(m_trashButton, &QToolButton::clicked, this, &ResizableLamelView::askDelete);
     row->addWidget(m_trashButton, 0, Qt::AlignVCenter);
 

@@ -1,7 +1,5 @@
 #include "views/ResizeHandle.h"
 
-#include "views/HoverCursor.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -13,7 +11,7 @@ ResizeHandle::ResizeHandle(std::function<double()> width, std::function<void(dou
 {
     setFixedWidth(stripWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    new HoverCursor(this, Qt::SizeHorCursor);
+    setCursor(Qt::SizeHorCursor);
 }
 
 void ResizeHandle::paintEvent(QPaintEvent *)

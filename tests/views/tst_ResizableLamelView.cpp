@@ -210,16 +210,17 @@ void tst_ResizableLamelView::focusShowsToolRowAndDarkensBorder()
     QVERIFY(a->textEditor()->hasFocus());
     QVERIFY(a->toolRow()->isVisible());
 
-    // Swatches and the trash button show the pointing hand while hovered, and a tool row
-    // that goes away under the pointer takes its cursor with it.
+    // Swatches and the trash button show the pointing hand while hovered, each as its own
+    // cursor, so a tool row that goes away under the pointer takes its cursor with it.
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(a->trashButton(), &enter);
-    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+    QCOMPARE(a->trashButton()->cursor().shape(), Qt::PointingHandCursor);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(a->trashButton(), &leave);
     QVERIFY(!QGuiApplication::overrideCursor());
     QCoreApplication::sendEvent(a->colorSwatches().at(1), &enter);
-    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+    for (ColorSwatch *swatch : a->colorSwatches())
+        QCOMPARE(swatch->cursor().shape(), Qt::PointingHandCursor);
 
     focusEditor(b);
     QVERIFY(!a->toolRow()->isVisible());

@@ -1,4 +1,3 @@
-#include "views/HoverCursor.h"
 #include "views/ResizeHandle.h"
 
 #include <QEnterEvent>
@@ -35,12 +34,6 @@ struct BoundHandle
     QWidget window;
     ResizeHandle *handle;
 };
-
-Qt::CursorShape overrideShape()
-{
-    const QCursor *cursor = QGuiApplication::overrideCursor();
-    return cursor ? cursor->shape() : Qt::ArrowCursor;
-}
 
 void enter(QWidget *widget)
 {
@@ -136,15 +129,17 @@ void tst_ResizeHandle::otherButtonsDoNothing()
     QCOMPARE(ended.count(), 0);
 }
 
+// The strip has the resize cursor of its own, so the pointer shows it exactly while over the
+// strip; around it, the cursor that was there before stays.
 void tst_ResizeHandle::hoverShowsResizeCursorAndRestores()
 {
     BoundHandle bound(300);
-    QGuiApplication::setOverrideCursor(QCursor(Qt::IBeamCursor)); // whatever was there before
+    bound.window.setCursor(Qt::IBeamCursor); // whatever was there before
     enter(bound.handle);
-    QCOMPARE(overrideShape(), Qt::SizeHorCursor);
+    QVERIFY(bound.handle->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(bound.handle->cursor().shape(), Qt::SizeHorCursor);
     leave(bound.handle);
-    QCOMPARE(overrideShape(), Qt::IBeamCursor);
-    QGuiApplication::restoreOverrideCursor();
+    QCOMPARE(bound.window.cursor().shape(), Qt::IBeamCursor);
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 
@@ -153,16 +148,15 @@ void tst_ResizeHandle::hiddenOrDeletedWhileHoveredLeavesNoCursor()
     {
         BoundHandle bound(300);
         enter(bound.handle);
-        QCOMPARE(overrideShape(), Qt::SizeHorCursor);
         bound.handle->hide();
         QVERIFY(!QGuiApplication::overrideCursor());
-        leave(bound.handle); // a late leave pops nothing more
+        QCOMPARE(bound.window.cursor().shape(), Qt::ArrowCursor);
+        leave(bound.handle);
         QVERIFY(!QGuiApplication::overrideCursor());
     }
     {
         auto bound = std::make_unique<BoundHandle>(300);
         enter(bound->handle);
-        QCOMPARE(overrideShape(), Qt::SizeHorCursor);
         bound.reset();
         QVERIFY(!QGuiApplication::overrideCursor());
     }
