@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -35,3 +36,18 @@ class ForeignKeyViolation : public DatabaseError
 public:
     using DatabaseError::DatabaseError;
 };
+
+// What went wrong in a database call, in terms that need no knowledge of SQLite, so that the
+// layers above can tell the user what happened and whether a later try may succeed.
+enum class DatabaseFailureKind {
+    recordNotFound,   // the record's row is gone
+    missingReference, // the row it refers to (a lamel's panel) is gone
+    busy,             // another connection holds the file's lock
+    diskFull,
+    readOnly,    // the file or its directory cannot be written
+    damaged,     // the file is not a database, or its content cannot be read
+    inputOutput, // the operating system could not read or write the file
+    other,
+};
+
+DatabaseFailureKind databaseFailureKind(const std::exception &error);

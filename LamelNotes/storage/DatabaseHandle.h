@@ -18,6 +18,10 @@ public:
     // Opens the file (created when missing) as a pool. Throws on failure.
     static DatabaseHandle open(const QString &path);
 
+    // The same for every copy of this handle and different for any other open pool: a key
+    // for what is kept once per open database.
+    const void *identity() const { return m_pool.get(); }
+
     // Closes the pool's writer for every copy of the handle; later writes fail.
     void close() const { m_pool->close(); }
 
