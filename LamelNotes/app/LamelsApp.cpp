@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/TerminationSignalHandler.h"
 #include "app/UpdaterController.h"
+#include "models/PanelListViewModel.h"
 #include "storage/AppDatabase.h"
 #include "storage/LamelsLog.h"
 
@@ -25,9 +26,9 @@ LamelsApp::LamelsApp(const QUrl &updateFeedUrl, QObject *parent)
     // passes here before the process ends.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LamelsApp::saveEverything);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &LamelsApp::commitData);
-    // Each window reads the lamels it shows and writes them back a second later: text still
-    // waiting in the window the user leaves goes into the file first, so another window
-    // neither shows the old text nor writes it back over the new.
+    // Every window shows the same lists, but text still waiting for its second is only in the
+    // editor it was typed into: it is stored as the user turns to another window, so that
+    // window shows it and the user goes on from it, never from the text before.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &LamelsApp::flushPendingSaves);
 }
 
@@ -141,6 +142,8 @@ void LamelsApp::flushPendingSaves()
 {
     for (MainWindow *window : windows())
         window->flushPendingSaves();
+    // Also what the file refused in windows closed since.
+    PanelListViewModel::storeUnstoredChanges();
 }
 
 void LamelsApp::saveEverything()

@@ -1,9 +1,13 @@
 #include "models/PanelListViewModel.h"
 
+#include "models/ModelError.h"
+#include "models/SharedPanelList.h"
+#include "models/UnstoredChangeRetries.h"
 #include "storage/AppDatabase.h"
 #include "storage/StoredRecord.h"
 
-#include <exception>
+#include <QScopedValueRollback>
+
 #include <utility>
 
 PanelListViewModel::PanelListViewModel(QObject *parent)
@@ -12,32 +16,50 @@ PanelListViewModel::PanelListViewModel(QObject *parent)
 }
 
 PanelListViewModel::PanelListViewModel(DatabaseHandle dbWriter, QObject *parent)
-    : QObject(parent), m_dbWriter(std::move(dbWriter))
+    : QObject(parent), m_list(SharedPanelList::of(dbWriter))
 {
+    SharedPanelList *list = m_list.get();
+    connect(list, &SharedPanelList::panelInserted, this, &PanelListViewModel::followInsertion);
+    connect(list, &SharedPanelList::panelReplaced, this, &PanelListViewModel::followReplacement);
+    connect(list, &SharedPanelList::panelRemoved, this, &PanelListViewModel::followRemoval);
+    connect(list, &SharedPanelList::panelsReset, this, &PanelListViewModel::followReset);
+    connect(list, &SharedPanelList::unstoredChangesStored, this,
+            &PanelListViewModel::unstoredChangesStored);
     load();
 }
 
+PanelListViewModel::~PanelListViewModel() = default;
+
 void PanelListViewModel::load()
 {
-    // The window that makes the model has no way to handle an exception here, so a failure
-    // leaves whatever the steps so far produced and is kept for the view to show.
-    try {
-        if (fetchPanels().isEmpty())
-            addPanel();
-        setPanels(fetchPanels());
-        m_hasUnreadableValues = someValuesUnreadable(m_panels);
-        setSelected(m_panels.isEmpty() ? std::nullopt : std::optional<Panel>(m_panels.first()));
-    } catch (const std::exception &error) {
-        m_loadError = QString::fromUtf8(error.what());
-    } catch (...) {
-        m_loadError = tr("Unknown error while loading the panels");
+    if (m_list->isLoaded()) {
+        m_panels = m_list->panels();
+        if (!m_panels.isEmpty())
+            m_selected = m_panels.first();
+    } else {
+        // The window that makes the model has no way to handle an exception here, so a
+        // failure leaves whatever the steps so far produced and is kept for the view to show.
+        try {
+            if (fetchPanels().isEmpty())
+                addPanel();
+            m_list->load();
+            selectFirst();
+        } catch (const ModelError &error) {
+            m_loadError = error.message();
+            return;
+        }
     }
+    m_hasUnreadableValues = someValuesUnreadable(m_panels);
+}
+
+const DatabaseHandle &PanelListViewModel::dbWriter() const
+{
+    return m_list->dbWriter();
 }
 
 void PanelListViewModel::setPanels(QList<Panel> panels)
 {
-    m_panels = std::move(panels);
-    emit panelsChanged();
+    m_list->setPanels(std::move(panels));
 }
 
 bool PanelListViewModel::replacePanelInList(const Panel &panel)
@@ -61,54 +83,66 @@ void PanelListViewModel::setSelected(std::optional<Panel> panel)
     emit selectedChanged();
 }
 
+void PanelListViewModel::selectFirst()
+{
+    setSelected(m_panels.isEmpty() ? std::nullopt : std::optional<Panel>(m_panels.first()));
+}
+
 QList<Panel> PanelListViewModel::fetchPanels()
 {
-    return m_dbWriter.write([](DatabaseConnection &db) { return fetchAllRecords<Panel>(db); });
+    return m_list->fetchPanels();
 }
 
 void PanelListViewModel::addPanel()
 {
-    // The list and the selection change inside the transaction, after a successful insert;
-    // the signals wait until the transaction is over, since a receiver may start one of its
-    // own and the writer takes one at a time.
-    bool changed = false;
+    // The new panel is appended and selected, in rename mode, inside the transaction; this
+    // window's signals wait until the transaction is over, since a receiver may start one of
+    // its own.
+    const QScopedValueRollback adding(m_adding, true);
+    m_added = false;
+    const auto announce = [this] {
+        if (!std::exchange(m_added, false))
+            return;
+        emit selectedChanged();
+        emit panelsChanged();
+    };
     try {
-        m_dbWriter.write([this, &changed](DatabaseConnection &db) {
-            Panel panel;
-            insertRecord(db, panel);
-            panel.isEditing = true;
-            m_selected = panel;
-            m_panels.append(panel);
-            changed = true;
-        });
-    } catch (...) {
+        m_list->addPanel();
+    } catch (const ModelError &) {
         // A failed commit keeps the new panel in the list; the views must hear of it.
-        if (changed) {
-            emit selectedChanged();
-            emit panelsChanged();
-        }
+        announce();
         throw;
     }
-    emit selectedChanged();
-    emit panelsChanged();
+    announce();
 }
 
 void PanelListViewModel::deletePanel(const Panel &panel)
 {
     // A copy: the argument may be an element of the list that is about to go.
     const Panel deleted = panel;
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        m_list->removePanelFromList(deleted);
+    }
     const qsizetype index = indexOfRecord(m_panels, deleted.id);
     if (index >= 0) {
         m_panels.removeAt(index);
         emit panelsChanged();
     }
-    setSelected(m_panels.isEmpty() ? std::nullopt : std::optional<Panel>(m_panels.first()));
-    m_dbWriter.write([&deleted](DatabaseConnection &db) { deleteRecordRow(db, deleted); });
+    // Whichever panel was selected.
+    selectFirst();
+    m_list->storeDeletion(deleted);
 }
 
 void PanelListViewModel::updatePanel(const Panel &panel)
 {
     const Panel updated = panel;
+    {
+        Panel stored = updated;
+        stored.isEditing = false;
+        const QScopedValueRollback changing(m_changing, true);
+        m_list->replacePanelInList(stored);
+    }
     const qsizetype index = indexOfRecord(m_panels, updated.id);
     if (index >= 0) {
         m_panels[index] = updated;
@@ -117,5 +151,58 @@ void PanelListViewModel::updatePanel(const Panel &panel)
         if (selectedId == updated.id)
             setSelected(m_panels.at(index));
     }
-    m_dbWriter.write([&updated](DatabaseConnection &db) { rewriteRecordRow(db, updated); });
+    m_list->storePanel(updated);
+}
+
+void PanelListViewModel::storeUnstoredChanges()
+{
+    UnstoredChangeRetries::tryAllNow();
+}
+
+void PanelListViewModel::followInsertion(qsizetype index)
+{
+    Panel panel = m_list->panels().at(index);
+    if (m_adding) {
+        // Only the window that adds the panel renames it.
+        panel.isEditing = true;
+        m_selected = panel;
+        m_panels.insert(index, panel);
+        m_added = true;
+        return;
+    }
+    panel.isEditing = false;
+    m_panels.insert(index, panel);
+    emit panelsChanged();
+}
+
+void PanelListViewModel::followReplacement(qsizetype index)
+{
+    if (m_changing)
+        return;
+    Panel panel = m_list->panels().at(index);
+    // A rename in progress here goes on, over the new title.
+    panel.isEditing = m_panels.at(index).isEditing;
+    m_panels[index] = panel;
+    emit panelsChanged();
+    if (m_selected && m_selected->id == panel.id)
+        setSelected(panel);
+}
+
+void PanelListViewModel::followRemoval(qsizetype index, const Panel &removed)
+{
+    if (m_changing)
+        return;
+    m_panels.removeAt(index);
+    emit panelsChanged();
+    if (m_selected && m_selected->id == removed.id)
+        selectFirst();
+}
+
+void PanelListViewModel::followReset()
+{
+    m_panels = m_list->panels();
+    emit panelsChanged();
+    // A window whose panel is no longer listed (or that had none yet) shows the first.
+    if (!m_selected || indexOfRecord(m_panels, m_selected->id) < 0)
+        selectFirst();
 }

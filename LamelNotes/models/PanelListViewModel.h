@@ -7,11 +7,18 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
-// The panels of one window and the selected one. Loads once when made, then keeps its own
-// list: every operation changes the list and stores the same change in one transaction.
-// Operations throw the database's errors; the in-memory change is not undone.
+class SharedPanelList;
+
+// The panels of one window and the selected one. The panels are the program's shared list
+// (the same in every window, loaded when the first window is made); the selection and which
+// panel is being renamed belong to this window alone. A panel added, renamed or deleted in
+// any window appears so here at once; when the selected panel goes, the first one is selected.
+// Every operation changes the list and stores the same change in one transaction; each throws
+// a ModelError when the file fails it, and the change in memory stays (a change the file
+// refused is tried again until it is stored).
 class PanelListViewModel : public QObject
 {
     Q_OBJECT
@@ -20,20 +27,24 @@ public:
     // On the shared application database.
     explicit PanelListViewModel(QObject *parent = nullptr);
     explicit PanelListViewModel(DatabaseHandle dbWriter, QObject *parent = nullptr);
+    ~PanelListViewModel() override;
 
     const QList<Panel> &panels() const { return m_panels; }
+    // The whole list written at once, for every window.
     void setPanels(QList<Panel> panels);
-    // Writes one element, found by id from the front, as a binding into the list does.
-    // Returns false (and changes nothing) when no element has that id.
+    // Writes this window's element, found by id from the front, as a binding into the list
+    // does (a rename in progress, say); other windows do not see it. Returns false (and
+    // changes nothing) when no element has that id.
     bool replacePanelInList(const Panel &panel);
     std::optional<Panel> panelWithId(std::optional<qint64> id) const;
 
     const std::optional<Panel> &selected() const { return m_selected; }
     void setSelected(std::optional<Panel> panel);
 
-    const DatabaseHandle &dbWriter() const { return m_dbWriter; }
+    const DatabaseHandle &dbWriter() const;
 
-    // Why loading the panels failed when the model was made; empty when it did not.
+    // Why loading the panels failed when the model was made, in the user's words; empty
+    // when it did not.
     QString loadError() const { return m_loadError; }
     // Whether some stored values of the loaded panels could not be read; their defaults stand
     // in for them.
@@ -42,19 +53,37 @@ public:
     QList<Panel> fetchPanels();
     void addPanel();
     void deletePanel(const Panel &panel);
+    // A panel whose row is gone (deleted by another program) leaves the list.
     void updatePanel(const Panel &panel);
+
+    // Tries again, now, every change of the notes that the file refused before, in every
+    // window's lists; what it still refuses stays kept, quietly.
+    static void storeUnstoredChanges();
 
 signals:
     // Emitted on every write, also when the new value equals the old one.
     void panelsChanged();
     void selectedChanged();
+    // The last change of the panel list that the file had refused is stored now.
+    void unstoredChangesStored();
 
 private:
     void load();
+    void followInsertion(qsizetype index);
+    void followReplacement(qsizetype index);
+    void followRemoval(qsizetype index, const Panel &removed);
+    void followReset();
+    void selectFirst();
 
+    std::shared_ptr<SharedPanelList> m_list;
+    // The shared list as this window shows it: the same panels, each with this window's own
+    // isEditing.
     QList<Panel> m_panels;
     std::optional<Panel> m_selected;
-    DatabaseHandle m_dbWriter;
     QString m_loadError;
     bool m_hasUnreadableValues = false;
+    // This window makes the change the shared list announces, and follows it its own way.
+    bool m_changing = false;
+    bool m_adding = false;
+    bool m_added = false;
 };

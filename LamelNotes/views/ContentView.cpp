@@ -1,7 +1,9 @@
 #include "views/ContentView.h"
 
 #include "models/LamelListViewModel.h"
+#include "models/ModelError.h"
 #include "models/PanelListViewModel.h"
+#include "models/SharedLamelList.h"
 #include "views/ErrorBanner.h"
 #include "views/LamelListView.h"
 #include "views/PanelListItem.h"
@@ -17,7 +19,6 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -109,10 +110,6 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
         syncSelection();
         syncDetail();
     });
-    m_retryTimer = new QTimer(this);
-    m_retryTimer->setInterval(retryInterval);
-    connect(m_retryTimer, &QTimer::timeout, this, &ContentView::retryUnsavedDetails);
-
     syncRows();
     syncSelection();
     syncDetail();
@@ -217,8 +214,8 @@ void ContentView::newPanelAction()
 {
     try {
         m_viewModel->addPanel();
-    } catch (const std::exception &error) {
-        showFailure(tr("Could not add a panel"), QString::fromUtf8(error.what()));
+    } catch (const ModelError &error) {
+        showFailure(tr("Could not add a panel"), error.message());
     }
 }
 
@@ -330,13 +327,7 @@ void ContentView::syncDetail()
         return;
     }
 
-    try {
-        m_detail = new LamelListView(new LamelListViewModel(*selected, m_viewModel->dbWriter()));
-    } catch (const std::exception &error) {
-        showFailure(tr("Could not show the panel"), QString::fromUtf8(error.what()));
-        m_detailArea->setCurrentWidget(m_emptyDetail);
-        return;
-    }
+    m_detail = new LamelListView(new LamelListViewModel(*selected, m_viewModel->dbWriter()));
     m_detail->setTitle(selected->title);
     m_detailArea->addWidget(m_detail);
     m_detailArea->setCurrentWidget(m_detail);
@@ -346,6 +337,8 @@ void ContentView::syncDetail()
         m_detailToolbarSlot->addWidget(m_detailToolbarItems);
         m_detailToolbarItems->show();
     }
+    // A panel come back to may hold changes the file refused when it was left.
+    PanelListViewModel::storeUnstoredChanges();
 }
 
 void ContentView::discardDetail()
@@ -356,14 +349,22 @@ void ContentView::discardDetail()
     const std::optional<qint64> oldPanelId = oldDetail->viewModel()->panel().id;
     m_detail = nullptr;
 
-    // Text typed a moment ago is stored before its model goes. What cannot be stored is told
-    // here: the old detail's banner goes with it. A deleted panel's lamels went with it, so
-    // there is nothing left to store them in, nor anything to tell.
-    const QMetaObject::Connection failures = connect(oldDetail, &LamelListView::actionFailed, this,
-                                                     [this, oldPanelId](const QString &message) {
-                                                         if (isListed(oldPanelId))
-                                                             m_errorBanner->showMessage(message);
-                                                     });
+    // Text typed a moment ago is stored before the detail goes. What cannot be stored is told
+    // here: the old detail's banner goes with it. The change stays in the panel's shared list,
+    // which tries again until it is stored; then the message goes too. A deleted panel's
+    // lamels went with it, so there is nothing left to store them in, nor anything to tell.
+    const std::shared_ptr<SharedLamelList> list = oldDetail->viewModel()->sharedList();
+    const QMetaObject::Connection failures =
+        connect(oldDetail, &LamelListView::actionFailed, this,
+                [this, oldPanelId, list](const QString &message, bool changeKept) {
+                    if (!isListed(oldPanelId))
+                        return;
+                    if (changeKept)
+                        m_errorBanner->showMessageUntil(message, list.get(),
+                                                        &SharedLamelList::unstoredChangesStored);
+                    else
+                        m_errorBanner->showMessage(message);
+                });
     oldDetail->flushPendingSaves();
     disconnect(failures);
 
@@ -378,13 +379,6 @@ void ContentView::discardDetail()
 
     m_detailArea->removeWidget(oldDetail);
     oldDetail->hide();
-    if (oldDetail->hasUnsavedChanges() && isListed(oldPanelId)) {
-        oldDetail->setParent(this);
-        oldDetail->hide();
-        m_unsavedDetails.append(oldDetail);
-        m_retryTimer->start();
-        return;
-    }
     oldDetail->deleteLater();
 }
 
@@ -397,26 +391,7 @@ void ContentView::flushPendingSaves()
 {
     if (m_detail)
         m_detail->flushPendingSaves();
-    retryUnsavedDetails();
-}
-
-void ContentView::retryUnsavedDetails()
-{
-    const QList<QPointer<LamelListView>> details = std::exchange(m_unsavedDetails, {});
-    for (const QPointer<LamelListView> &detail : details) {
-        if (!detail)
-            continue;
-        // A panel deleted since has taken its lamels along: nothing is left to store.
-        const bool panelListed = isListed(detail->viewModel()->panel().id);
-        if (panelListed)
-            detail->flushPendingSaves();
-        if (panelListed && detail->hasUnsavedChanges())
-            m_unsavedDetails.append(detail);
-        else
-            detail->deleteLater();
-    }
-    if (m_unsavedDetails.isEmpty())
-        m_retryTimer->stop();
+    PanelListViewModel::storeUnstoredChanges();
 }
 
 bool ContentView::eventFilter(QObject *watched, QEvent *event)
@@ -438,7 +413,13 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ContentView::showFailure(const QString &whatFailed, const QString &description)
+void ContentView::showFailure(const QString &whatFailed, const QString &description,
+                              bool changeKept)
 {
-    m_errorBanner->showMessage(tr("%1: %2").arg(whatFailed, description));
+    const QString message = tr("%1: %2").arg(whatFailed, description);
+    if (changeKept)
+        m_errorBanner->showMessageUntil(message, m_viewModel,
+                                        &PanelListViewModel::unstoredChangesStored);
+    else
+        m_errorBanner->showMessage(message);
 }

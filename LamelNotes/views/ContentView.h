@@ -2,7 +2,6 @@
 
 #include "storage/DatabaseHandle.h"
 
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,7 +18,6 @@ class QListWidget;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
-class QTimer;
 
 // A window's content: the sidebar of panels beside the detail of the selected one. Owns
 // the window's panel model; the detail is kept while the selected panel's id stays and
@@ -34,8 +32,6 @@ public:
     static constexpr int sidebarIdealWidth = 250;
     static constexpr int sidebarMinimumWidth = 200;
     static constexpr int sidebarPadding = 10;
-    static constexpr int retryInterval =
-        3000; // ms between tries to store what a locked file refused
 
     // On the shared application database.
     explicit ContentView(QWidget *parent = nullptr);
@@ -63,8 +59,8 @@ public:
     LamelListView *detail() const { return m_detail; }
     ErrorBanner *errorBanner() const { return m_errorBanner; }
 
-    // Stores the shown panel's pending text, and tries again what an earlier panel could not
-    // store when the user left it.
+    // Stores the shown panel's pending text, and tries again every change the file refused
+    // before, whichever panel it belongs to.
     void flushPendingSaves();
 
 public slots:
@@ -82,11 +78,11 @@ private:
     void syncSelection();
     void syncDetail();
     void discardDetail();
-    void retryUnsavedDetails();
     // The panel is in this window's list (not deleted since).
     bool isListed(std::optional<qint64> panelId) const;
     void userSelectionChanged();
-    void showFailure(const QString &whatFailed, const QString &description);
+    void showFailure(const QString &whatFailed, const QString &description,
+                     bool changeKept = false);
 
     PanelListViewModel *m_viewModel;
     ColumnVisibility m_columnVisibility = ColumnVisibility::Automatic;
@@ -101,10 +97,6 @@ private:
     QStackedWidget *m_detailArea = nullptr;
     QWidget *m_emptyDetail = nullptr;
     LamelListView *m_detail = nullptr;
-    // Details left while the file refused their changes (locked, say): kept out of sight,
-    // with their models, until what they hold is stored, so the user's text is not lost.
-    QList<QPointer<LamelListView>> m_unsavedDetails;
-    QTimer *m_retryTimer = nullptr;
 
     // Put into the window's toolbar, so it may be deleted there first.
     QPointer<QWidget> m_toolbarContent;

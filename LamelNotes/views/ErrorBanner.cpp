@@ -19,7 +19,7 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent), m_label(new QLabel(
     closeButton->setAutoRaise(true);
     closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     closeButton->setToolTip(tr("Dismiss"));
-    connect(closeButton, &QToolButton::clicked, this, &QWidget::hide);
+    connect(closeButton, &QToolButton::clicked, this, &ErrorBanner::dismiss);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 6, 6);
@@ -30,8 +30,15 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent), m_label(new QLabel(
 
 void ErrorBanner::showMessage(const QString &message)
 {
+    disconnect(m_resolution);
     m_label->setText(message);
     show();
+}
+
+void ErrorBanner::dismiss()
+{
+    disconnect(m_resolution);
+    hide();
 }
 
 QString ErrorBanner::message() const

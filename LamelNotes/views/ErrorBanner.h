@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QWidget>
 
 class QLabel;
@@ -14,8 +15,20 @@ public:
     explicit ErrorBanner(QWidget *parent = nullptr);
 
     void showMessage(const QString &message);
+    // Also goes by itself when sender's signal comes: a change that was kept after a failure
+    // has been stored after all, and the failure is no longer news.
+    template<typename Sender, typename Signal>
+    void showMessageUntil(const QString &message, const Sender *sender, Signal resolved)
+    {
+        showMessage(message);
+        m_resolution = connect(sender, resolved, this, &ErrorBanner::dismiss);
+    }
     QString message() const;
+
+public slots:
+    void dismiss();
 
 private:
     QLabel *m_label;
+    QMetaObject::Connection m_resolution;
 };

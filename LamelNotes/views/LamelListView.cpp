@@ -1,6 +1,7 @@
 #include "views/LamelListView.h"
 
 #include "models/LamelListViewModel.h"
+#include "models/ModelError.h"
 #include "storage/LamelsLog.h"
 #include "views/ErrorBanner.h"
 #include "views/ResizableLamelView.h"
@@ -61,7 +62,14 @@ LamelListView::LamelListView(LamelListViewModel *viewModel, QWidget *parent)
                                       "and are shown as defaults. They are replaced only when "
                                       "you change that lamel."));
 
-    connect(m_viewModel, &LamelListViewModel::lamelsChanged, this, &LamelListView::refresh);
+    // Only what changed is followed: with many windows on one panel, a change costs each of
+    // them about one cell.
+    connect(m_viewModel, &LamelListViewModel::lamelsReset, this, &LamelListView::refresh);
+    connect(m_viewModel, &LamelListViewModel::lamelInserted, this, &LamelListView::layOutCells);
+    connect(m_viewModel, &LamelListViewModel::lamelReplaced, this,
+            &LamelListView::followReplacement);
+    connect(m_viewModel, &LamelListViewModel::lamelRemoved, this,
+            [this](qsizetype, const Lamel &removed) { followRemoval(removed); });
     refresh();
 }
 
@@ -109,25 +117,29 @@ void LamelListView::setTitle(const QString &title)
 
 void LamelListView::flushPendingSaves()
 {
+    const int failuresBefore = m_failuresReported;
     // A save may change the list, and with it the cells; work on a copy.
     const QList<ResizableLamelView *> cells = m_cells.values();
     for (const QPointer<ResizableLamelView> cell : cells) {
-        if (cell && cell->hasPendingSave())
+        if (cell)
             cell->flushPendingSave();
     }
-}
-
-bool LamelListView::hasUnsavedChanges() const
-{
-    return std::any_of(m_cells.cbegin(), m_cells.cend(),
-                       [](const auto &cell) { return cell && cell->hasPendingSave(); });
+    // A save that failed just now has told why; the file would refuse the others as well.
+    if (!m_viewModel->hasUnstoredChanges() || m_failuresReported != failuresBefore)
+        return;
+    try {
+        m_viewModel->storeUnstoredChanges();
+    } catch (const ModelError &error) {
+        reportFailure(tr("Changes to the lamels could not be saved: %1").arg(error.message()),
+                      error.changeKept());
+    }
 }
 
 void LamelListView::addLamel()
 {
     try {
         m_viewModel->addLamel();
-    } catch (const std::exception &) {
+    } catch (const ModelError &) {
         // Nothing was appended; the button simply does nothing this time.
     }
 }
@@ -157,20 +169,10 @@ void LamelListView::refresh()
     listed.reserve(lamels.size());
     for (const Lamel &lamel : lamels)
         listed.insert(cellKey(lamel));
-
-    for (auto it = m_cells.begin(); it != m_cells.end();) {
-        if (listed.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        ResizableLamelView *cell = it.value();
-        it = m_cells.erase(it);
-        // Its focus must not pass on to a neighbour, nor come back when a popover closes.
-        if (QWidget *focus = cell->window()->focusWidget(); focus && cell->isAncestorOf(focus))
-            focus->clearFocus();
-        cell->hide();
-        // Later: a removal can come from inside one of the cell's own handlers.
-        cell->deleteLater();
+    const QList<qint64> built = m_cells.keys();
+    for (const qint64 key : built) {
+        if (!listed.contains(key))
+            removeCell(key);
     }
 
     for (const Lamel &lamel : lamels) {
@@ -178,6 +180,41 @@ void LamelListView::refresh()
             cell->setShownLamel(lamel);
     }
     layOutCells();
+}
+
+void LamelListView::followReplacement(qsizetype index)
+{
+    if (m_closing)
+        return;
+    const Lamel &lamel = m_viewModel->lamels().at(index);
+    if (ResizableLamelView *cell = m_cells.value(cellKey(lamel), nullptr))
+        cell->setShownLamel(lamel);
+    // Only a new width moves the cells behind it.
+    const bool laidOut = m_cellLeft.size() == m_viewModel->lamels().size() + 1;
+    if (!laidOut ||
+        m_cellLeft[index + 1] - m_cellLeft[index] != ResizableLamelView::cellWidth(lamel.width))
+        layOutCells();
+}
+
+void LamelListView::followRemoval(const Lamel &removed)
+{
+    if (m_closing)
+        return;
+    removeCell(cellKey(removed));
+    layOutCells();
+}
+
+void LamelListView::removeCell(qint64 key)
+{
+    ResizableLamelView *cell = m_cells.take(key);
+    if (!cell)
+        return;
+    // Its focus must not pass on to a neighbour, nor come back when a popover closes.
+    if (QWidget *focus = cell->window()->focusWidget(); focus && cell->isAncestorOf(focus))
+        focus->clearFocus();
+    cell->hide();
+    // Later: a removal can come from inside one of the cell's own handlers.
+    cell->deleteLater();
 }
 
 void LamelListView::layOutCells()
@@ -231,25 +268,23 @@ void LamelListView::buildCell(qsizetype index)
 {
     const Lamel &lamel = m_viewModel->lamels()[index];
     auto *cell = new ResizableLamelView(lamel, m_viewModel, m_row);
-    connect(cell, &ResizableLamelView::actionFailed, this, [this, cell](const QString &message) {
-        emit actionFailed(message);
-        if (m_closing) {
-            qCWarning(lamelsLog).noquote() << message;
-        } else {
-            m_errorBanner->showMessage(message);
-            m_bannerCell = cell;
-        }
-    });
-    // Once that lamel is stored after all, its failure is no longer news.
-    connect(cell, &ResizableLamelView::failureResolved, this, [this, cell] {
-        if (m_bannerCell == cell) {
-            m_errorBanner->hide();
-            m_bannerCell = nullptr;
-        }
-    });
+    connect(cell, &ResizableLamelView::actionFailed, this, &LamelListView::reportFailure);
     m_cells.insert(cellKey(lamel), cell);
     cell->setGeometry(cellGeometry(index));
     cell->show();
+}
+
+void LamelListView::reportFailure(const QString &message, bool changeKept)
+{
+    ++m_failuresReported;
+    emit actionFailed(message, changeKept);
+    if (m_closing)
+        qCWarning(lamelsLog).noquote() << message;
+    else if (changeKept)
+        m_errorBanner->showMessageUntil(message, m_viewModel,
+                                        &LamelListViewModel::unstoredChangesStored);
+    else
+        m_errorBanner->showMessage(message);
 }
 
 bool LamelListView::eventFilter(QObject *watched, QEvent *event)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class ErrorBanner;
+struct Lamel;
 class LamelListViewModel;
 class QLabel;
 class QScrollArea;
@@ -35,10 +36,8 @@ public:
     // Title label, flexible space, add button. Owned by this view and deleted with it, also
     // after being placed (reparented) into a window toolbar.
     QWidget *toolbarItems() const { return m_toolbarItems; }
-    // Runs every cell's pending text save now.
+    // Runs every cell's pending text save now, and tries again what the file refused before.
     void flushPendingSaves();
-    // A cell still has text waiting or a change that a failed write left unstored.
-    bool hasUnsavedChanges() const;
 
     // The add button's action; a failure is dropped, and no cell is added.
     void addLamel();
@@ -52,8 +51,9 @@ public:
 
 signals:
     // A cell's save, recolour, resize or delete could not be stored; message says what and
-    // why. The view's own banner shows it too, while the view is there to be seen.
-    void actionFailed(const QString &message);
+    // why. The view's own banner shows it too, while the view is there to be seen; a kept
+    // change's failure goes from it once the change is stored.
+    void actionFailed(const QString &message, bool changeKept);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,6 +61,10 @@ protected:
 private:
     void buildToolbarItems();
     void refresh();
+    void followReplacement(qsizetype index);
+    void followRemoval(const Lamel &removed);
+    void removeCell(qint64 key);
+    void reportFailure(const QString &message, bool changeKept);
     void layOutCells();
     void buildCellsNearViewport();
     // Where the index-th element's cell stands in the row.
@@ -76,8 +80,7 @@ private:
     QToolButton *m_addButton = nullptr;
 
     QHash<qint64, ResizableLamelView *> m_cells;
-    // The cell whose failure the banner shows, if it shows one of a cell's.
-    QPointer<ResizableLamelView> m_bannerCell;
+    int m_failuresReported = 0;
     // Left edge of every element's cell in the row, and the row's width at the end.
     QList<int> m_cellLeft;
     bool m_closing = false;

@@ -1,5 +1,6 @@
 #include "views/PanelListItem.h"
 
+#include "models/ModelError.h"
 #include "models/PanelListViewModel.h"
 
 #include <QAction>
@@ -10,8 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStackedLayout>
-
-#include <exception>
 
 PanelListItem::PanelListItem(qint64 panelId, PanelListViewModel *viewModel, QWidget *parent)
     : QWidget(parent), m_panelId(panelId), m_viewModel(viewModel),
@@ -107,8 +106,8 @@ void PanelListItem::commitRename()
     m_viewModel->setSelected(*current);
     try {
         m_viewModel->updatePanel(*current);
-    } catch (const std::exception &error) {
-        emit actionFailed(tr("Could not rename the panel"), QString::fromUtf8(error.what()));
+    } catch (const ModelError &error) {
+        emit actionFailed(tr("Could not rename the panel"), error.message(), error.changeKept());
     }
 }
 
@@ -132,8 +131,8 @@ void PanelListItem::deleteAction()
         return;
     try {
         m_viewModel->deletePanel(*current);
-    } catch (const std::exception &error) {
-        emit actionFailed(tr("Could not delete the panel"), QString::fromUtf8(error.what()));
+    } catch (const ModelError &error) {
+        emit actionFailed(tr("Could not delete the panel"), error.message(), error.changeKept());
     }
 }
 

@@ -53,8 +53,9 @@ public slots:
     void deleteAction();
 
 signals:
-    // A rename or a delete could not be stored; the row stays usable.
-    void actionFailed(const QString &whatFailed, const QString &description);
+    // A rename or a delete could not be stored; the row stays usable. A kept change is
+    // stored once the file allows it.
+    void actionFailed(const QString &whatFailed, const QString &description, bool changeKept);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

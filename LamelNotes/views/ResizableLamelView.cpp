@@ -1,7 +1,7 @@
 #include "views/ResizableLamelView.h"
 
 #include "models/LamelListViewModel.h"
-#include "storage/DatabaseErrors.h"
+#include "models/ModelError.h"
 #include "views/ColorSwatch.h"
 #include "views/DeleteConfirmationView.h"
 #include "views/LamelColors.h"
@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -65,12 +66,13 @@ ResizableLamelView::ResizableLamelView(const Lamel &lamel, LamelListViewModel *v
     column->addWidget(m_toolRow);
 
     m_resizeHandle->raise();
-    loadText();
+    const auto bound = boundLamel();
+    showStoredText(bound ? bound->text : m_shownLamel.text);
 }
 
 ResizableLamelView::~ResizableLamelView()
 {
-    if (hasPendingSave() && m_viewModel)
+    if (m_viewModel)
         flushPendingSave();
 }
 
@@ -91,7 +93,18 @@ void ResizableLamelView::buildEditor()
     palette.setColor(QPalette::PlaceholderText, QColor(0x1d, 0x1d, 0x1f, 0x80));
     m_editor->setPalette(palette);
     m_editor->installEventFilter(this);
-    connect(m_editor, &QTextEdit::textChanged, this, &ResizableLamelView::textChanged);
+
+    // Every block gets the extra line spacing: the first one here, those made later from the
+    // block they split off. Not an edit the user could undo.
+    QTextDocument *document = m_editor->document();
+    document->setUndoRedoEnabled(false);
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(extraLineSpacing, QTextBlockFormat::LineDistanceHeight);
+    QTextCursor(document).setBlockFormat(spacing);
+    document->setUndoRedoEnabled(true);
+    // The document says what changed, so that a keystroke costs nothing in proportion to the
+    // whole text.
+    connect(document, &QTextDocument::contentsChange, this, &ResizableLamelView::textEdited);
 }
 
 void ResizableLamelView::buildToolRow()
@@ -129,10 +142,25 @@ void ResizableLamelView::buildToolRow()
 void ResizableLamelView::setShownLamel(const Lamel &lamel)
 {
     const bool repaint = lamel.background != m_shownLamel.background;
+    const bool resize = lamel.width != m_shownLamel.width;
     m_shownLamel = lamel;
     if (repaint)
         update();
-    updateGeometry();
+    if (resize)
+        updateGeometry();
+    if (!m_debouncer.hasPendingAction() && lamel.text != m_storedText)
+        showStoredText(lamel.text);
+}
+
+QString ResizableLamelView::text() const
+{
+    return m_editor->toPlainText();
+}
+
+bool ResizableLamelView::hasPendingSave() const
+{
+    return m_debouncer.hasPendingAction() ||
+           (m_viewModel && m_viewModel->hasUnstoredChange(m_shownLamel.id));
 }
 
 bool ResizableLamelView::showDeleteConfirmation() const
@@ -147,11 +175,8 @@ QFrame *ResizableLamelView::deletePopover() const
 
 void ResizableLamelView::flushPendingSave()
 {
-    // The text save stores the whole lamel, an unstored change included.
     if (m_debouncer.hasPendingAction())
         m_debouncer.flush();
-    else if (m_unstoredChange)
-        changeAndStoreBoundLamel([](Lamel &) {}, tr("The lamel could not be saved"));
 }
 
 QColor ResizableLamelView::borderColor() const
@@ -166,37 +191,48 @@ QSize ResizableLamelView::sizeHint() const
     return QSize(cellWidth(m_shownLamel.width), QWidget::sizeHint().height());
 }
 
-void ResizableLamelView::loadText()
+void ResizableLamelView::showStoredText(const QString &text)
 {
-    const auto lamel = boundLamel();
-    const QString text = lamel ? lamel->text : m_shownLamel.text;
-    // A loaded text counts as a change: it is written back a second later, as typing is.
-    if (text != m_editor->toPlainText())
-        m_editor->setPlainText(text);
+    // The editor holds m_storedText now. Replace only what differs between the two.
+    const QString &shown = m_storedText;
+    const qsizetype shorter = std::min(shown.size(), text.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && shown[prefix] == text[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           shown[shown.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
 
-    // Every block gets the extra line spacing; blocks made later inherit it. Not an edit
-    // the user could undo.
     QTextDocument *document = m_editor->document();
+    const QScopedValueRollback showing(m_showingStoredText, true);
+    // What the user could undo was typed over a text that is no longer there.
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document);
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat spacing;
-    spacing.setLineHeight(extraLineSpacing, QTextBlockFormat::LineDistanceHeight);
-    cursor.mergeBlockFormat(spacing);
+    cursor.setPosition(int(prefix));
+    cursor.setPosition(int(shown.size() - suffix), QTextCursor::KeepAnchor);
+    const QString replacement = text.mid(prefix, text.size() - prefix - suffix);
+    if (replacement.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(replacement);
     document->setUndoRedoEnabled(true);
+    m_storedText = text;
 }
 
-void ResizableLamelView::textChanged()
+void ResizableLamelView::textEdited(int, int charsRemoved, int charsAdded)
 {
-    QString text = m_editor->toPlainText();
-    if (text == m_text)
-        return; // a format change, not a text change
-    m_text = text;
-    m_debouncer.debounce([this, text = std::move(text)] { saveTextDebounced(text); });
+    // A change of format alone, or the editor taking a text that was stored, is no edit.
+    if (m_showingStoredText || (charsRemoved == 0 && charsAdded == 0))
+        return;
+    m_debouncer.debounce([this] { saveTextDebounced(); });
 }
 
-void ResizableLamelView::saveTextDebounced(const QString &text)
+void ResizableLamelView::saveTextDebounced()
 {
+    // Taken once, here, rather than at every keystroke.
+    const QString text = m_editor->toPlainText();
+    m_storedText = text;
     changeAndStoreBoundLamel([&text](Lamel &lamel) { lamel.text = text; },
                              tr("The text could not be saved"));
 }
@@ -220,32 +256,15 @@ void ResizableLamelView::changeAndStoreBoundLamel(const std::function<void(Lamel
                                                   const QString &whatFailed)
 {
     auto lamel = boundLamel();
-    if (!lamel) {
-        m_unstoredChange = false;
+    if (!lamel)
         return; // the lamel has left the list: nothing of this belongs anywhere else
-    }
+    // As the list holds it: a width set by the handle goes along.
     change(*lamel);
-    writeBoundLamel(*lamel);
-    // Stored as the list holds it now: a width set by the handle goes along.
-    const auto current = boundLamel();
-    if (!current) {
-        m_unstoredChange = false;
-        return;
-    }
     try {
-        m_viewModel->updateLamel(*current);
-    } catch (const RecordNotFound &error) {
-        // Its row is gone for good: there is nothing to store the change in later.
-        m_unstoredChange = false;
+        m_viewModel->updateLamel(*lamel);
+    } catch (const ModelError &error) {
         reportFailure(whatFailed, error);
-        return;
-    } catch (const std::exception &error) {
-        m_unstoredChange = true;
-        reportFailure(whatFailed, error);
-        return;
     }
-    if (std::exchange(m_unstoredChange, false))
-        emit failureResolved();
 }
 
 void ResizableLamelView::askDelete()
@@ -282,7 +301,7 @@ void ResizableLamelView::confirmDelete()
     if (const auto lamel = boundLamel()) {
         try {
             m_viewModel->deleteLamel(*lamel);
-        } catch (const std::exception &error) {
+        } catch (const ModelError &error) {
             reportFailure(tr("The lamel could not be deleted"), error);
         }
     }
@@ -312,9 +331,9 @@ void ResizableLamelView::setTextEditorFocused(bool focused)
     update();
 }
 
-void ResizableLamelView::reportFailure(const QString &whatFailed, const std::exception &error)
+void ResizableLamelView::reportFailure(const QString &whatFailed, const ModelError &error)
 {
-    emit actionFailed(tr("%1: %2").arg(whatFailed, QString::fromUtf8(error.what())));
+    emit actionFailed(tr("%1: %2").arg(whatFailed, error.message()), error.changeKept());
 }
 
 QRectF ResizableLamelView::backgroundRect() const

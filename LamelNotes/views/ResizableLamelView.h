@@ -9,12 +9,12 @@
 #include <QString>
 #include <QWidget>
 
-#include <exception>
 #include <functional>
 #include <optional>
 
 class ColorSwatch;
 class LamelListViewModel;
+class ModelError;
 class QFrame;
 class QTextEdit;
 class QToolButton;
@@ -45,13 +45,16 @@ public:
 
     // The lamel as the list held it when the row last handed it over.
     const Lamel &shownLamel() const { return m_shownLamel; }
+    // The list's lamel has changed, here or in another window. The editor takes its text
+    // unless the user's own text is waiting to be saved: that is what will be stored.
     void setShownLamel(const Lamel &lamel);
 
-    QString text() const { return m_text; }
+    QString text() const;
     bool textEditorFocused() const { return m_textEditorFocused; }
     bool showDeleteConfirmation() const;
     // Text waiting for its second, or a change that could not be stored and is still to be.
-    bool hasPendingSave() const { return m_debouncer.hasPendingAction() || m_unstoredChange; }
+    bool hasPendingSave() const;
+    // Saves the text waiting for its second now, if there is any.
     void flushPendingSave();
     QColor borderColor() const;
 
@@ -71,9 +74,8 @@ public:
 
 signals:
     // A save, recolour, resize or delete could not be stored; message says what and why.
-    void actionFailed(const QString &message);
-    // The lamel was stored after a failure: what actionFailed told is no longer so.
-    void failureResolved();
+    // A kept change stays in the list and is stored once the file allows it.
+    void actionFailed(const QString &message, bool changeKept);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -83,29 +85,31 @@ protected:
 private:
     void buildEditor();
     void buildToolRow();
-    void loadText();
-    void textChanged();
-    void saveTextDebounced(const QString &text);
+    // Puts the text into the editor as the editor's own text, not as the user's change:
+    // only the part that differs is replaced, so the cursor, the scroll position and the
+    // line spacing stay.
+    void showStoredText(const QString &text);
+    void textEdited(int position, int charsRemoved, int charsAdded);
+    void saveTextDebounced();
     void storeWidth(double widthBeforeDrag, double widthAfterDrag);
 
     std::optional<Lamel> boundLamel() const;
     void writeBoundLamel(const Lamel &lamel);
-    // Changes the lamel through its binding, then stores it as the list holds it; a failure
-    // is reported as whatFailed.
+    // Stores the lamel as the list holds it, changed by change; a failure is reported as
+    // whatFailed.
     void changeAndStoreBoundLamel(const std::function<void(Lamel &)> &change,
                                   const QString &whatFailed);
     void setTextEditorFocused(bool focused);
-    void reportFailure(const QString &whatFailed, const std::exception &error);
+    void reportFailure(const QString &whatFailed, const ModelError &error);
     QRectF backgroundRect() const;
 
     Lamel m_shownLamel;
     QPointer<LamelListViewModel> m_viewModel;
-    QString m_text;
+    // What the editor holds whenever no save is waiting: the text last shown or saved.
+    QString m_storedText;
+    bool m_showingStoredText = false;
     bool m_textEditorFocused = false;
     Debouncer m_debouncer;
-    // The lamel as the list holds it has a change that a failed write left unstored (the file
-    // was locked, say); the next store, or a flush, tries again.
-    bool m_unstoredChange = false;
 
     QTextEdit *m_editor = nullptr;
     QWidget *m_toolRow = nullptr;

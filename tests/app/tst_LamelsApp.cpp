@@ -90,7 +90,7 @@ private slots:
     void windowsShowTheProgramsIcon();
     void aboutBoxFitsItsText();
     void contentKeepsItsMinimumSize();
-    void eachWindowKeepsItsOwnPanels();
+    void everyWindowShowsTheSamePanels();
     void oneUpdateItemModelForAllWindows();
     void bringingForwardOpensAWindowWhenThereIsNone();
     void typedTextSurvivesAnImmediateQuit_data();
@@ -238,7 +238,7 @@ void tst_LamelsApp::contentKeepsItsMinimumSize()
     QVERIFY(window->contentView()->height() >= 400);
 }
 
-void tst_LamelsApp::eachWindowKeepsItsOwnPanels()
+void tst_LamelsApp::everyWindowShowsTheSamePanels()
 {
     m_app = std::make_unique<LamelsApp>(QUrl());
     MainWindow *first = m_app->openWindow();
@@ -246,11 +246,13 @@ void tst_LamelsApp::eachWindowKeepsItsOwnPanels()
     const qsizetype before = first->contentView()->viewModel()->panels().size();
     QCOMPARE(second->contentView()->viewModel()->panels().size(), before);
 
+    // Added in one window, listed in the other at once; renamed only where it was added.
     first->contentView()->viewModel()->addPanel();
     QCOMPARE(first->contentView()->viewModel()->panels().size(), before + 1);
-    QCOMPARE(second->contentView()->viewModel()->panels().size(), before);
+    QCOMPARE(second->contentView()->viewModel()->panels().size(), before + 1);
+    QVERIFY(first->contentView()->viewModel()->panels().constLast().isEditing);
+    QVERIFY(!second->contentView()->viewModel()->panels().constLast().isEditing);
 
-    // A window opened afterwards loads the panels afresh.
     QVERIFY(first->newWindowAction()->isEnabled());
     first->newWindowAction()->trigger();
     QCOMPARE(m_app->windows().size(), 3);

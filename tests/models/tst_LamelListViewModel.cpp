@@ -5,8 +5,9 @@
 #include "RecordPrinting.h"
 #include "StoredRows.h"
 #include "TemporaryDatabase.h"
-#include "ThrownError.h"
+#include "ThrownModelError.h"
 #include "WriteLock.h"
+#include "models/PanelListViewModel.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <algorithm>
 
 Q_DECLARE_METATYPE(Lamel)
+Q_DECLARE_METATYPE(ModelError::Kind)
 
 namespace {
 constexpr qint64 panelId = 1;
@@ -109,11 +111,12 @@ private slots:
     void updateOrDeleteLamel();
     void updateLamelFailure_data();
     void updateLamelFailure();
-    void deleteLamelFailureKeepsTheRow();
+    void deleteLamelRefusedByTheFileIsStoredLater();
+    void unstoredChangeOutlivesItsModels();
 
     void receiversMayStartTheirOwnTransaction_data();
     void receiversMayStartTheirOwnTransaction();
-    void twoModelsOfOnePanelKeepTheirOwnLists();
+    void modelsOfOnePanelShareOneList();
     void listWritesNotify_data();
     void listWritesNotify();
 };
@@ -206,7 +209,7 @@ void tst_LamelListViewModel::constructionFailure()
             failing.emplace(fixture.database.filePath(), *failure, QStringLiteral("lamel"));
 
         LamelListViewModel model(storedPanel(panel), fixture.database.handle());
-        QVERIFY(!model.loadError().isEmpty());
+        QVERIFY2(readsPlainly(model.loadError()), qPrintable(model.loadError()));
         QCOMPARE(model.lamels().size(), listed);
     }
     // Nothing was lost and nothing half-made was left behind.
@@ -416,21 +419,23 @@ void tst_LamelListViewModel::updateLamelFailure_data()
     QTest::addColumn<bool>("rowDeletedElsewhere");
     QTest::addColumn<bool>("writeLockHeld");
     QTest::addColumn<QList<Lamel>>("expectedList");
-    QTest::addColumn<bool>("recordNotFound");
+    QTest::addColumn<ModelError::Kind>("kind");
 
     const Lamel second = changed(lamelValue(2), QStringLiteral("typed"), 512, 0x00FF00);
-    const QList<Lamel> afterUpdate{lamelValue(1), second};
-    QTest::newRow("row deleted elsewhere") << QList<Lamel>{lamelValue(1), lamelValue(2)} << second
-                                           << true << false << afterUpdate << true;
+    // The window follows the file: a lamel whose row is gone leaves the list.
+    QTest::newRow("row deleted elsewhere")
+        << QList<Lamel>{lamelValue(1), lamelValue(2)} << second << true << false
+        << QList<Lamel>{lamelValue(1)} << ModelError::Kind::gone;
+    // The list keeps what the user typed; the row gets it once the file allows.
     QTest::newRow("database locked by another connection")
-        << QList<Lamel>{lamelValue(1), lamelValue(2)} << second << false << true << afterUpdate
-        << false;
+        << QList<Lamel>{lamelValue(1), lamelValue(2)} << second << false << true
+        << QList<Lamel>{lamelValue(1), second} << ModelError::Kind::busy;
 
     const Lamel unsaved = lamelValue(std::nullopt, QStringLiteral("never saved"));
     const Lamel unsavedTyped = lamelValue(std::nullopt, QStringLiteral("typed"));
     QTest::newRow("lamel without id")
         << QList<Lamel>{lamelValue(1), unsaved} << unsavedTyped << false << false
-        << QList<Lamel>{lamelValue(1), unsavedTyped} << true;
+        << QList<Lamel>{lamelValue(1)} << ModelError::Kind::gone;
 }
 
 void tst_LamelListViewModel::updateLamelFailure()
@@ -440,7 +445,7 @@ void tst_LamelListViewModel::updateLamelFailure()
     QFETCH(bool, rowDeletedElsewhere);
     QFETCH(bool, writeLockHeld);
     QFETCH(QList<Lamel>, expectedList);
-    QFETCH(bool, recordNotFound);
+    QFETCH(ModelError::Kind, kind);
 
     Fixture fixture;
     fixture.seed({lamelValue(1), lamelValue(2)});
@@ -449,32 +454,73 @@ void tst_LamelListViewModel::updateLamelFailure()
     if (rowDeletedElsewhere)
         fixture.database.raw().execute("DELETE FROM lamel WHERE id = ?", {*given.id});
     const QList<Lamel> storedBefore = fixture.storedLamelsOfPanel();
+    QSignalSpy stored(&model, &LamelListViewModel::unstoredChangesStored);
 
     std::optional<WriteLock> lock;
     if (writeLockHeld)
         lock.emplace(fixture.database.filePath());
-    const QString error = thrownError([&] { model.updateLamel(given); });
+    const auto error = thrownModelError([&] { model.updateLamel(given); });
     lock.reset();
-    QVERIFY2(error.startsWith(recordNotFound ? "RecordNotFound: Key not found in table lamel"
-                                             : "other error: "),
-             qPrintable(error));
-
-    // The list keeps what the user typed; the row keeps its old values.
+    QVERIFY(error);
+    QCOMPARE(error->kind(), kind);
+    QCOMPARE(error->changeKept(), kind == ModelError::Kind::busy);
+    QVERIFY2(readsPlainly(error->message()), qPrintable(error->message()));
     QCOMPARE(model.lamels(), expectedList);
     QCOMPARE(fixture.storedLamelsOfPanel(), storedBefore);
+    QCOMPARE(model.hasUnstoredChange(given.id), error->changeKept());
+
+    model.storeUnstoredChanges();
+    QVERIFY(!model.hasUnstoredChanges());
+    if (error->changeKept()) {
+        QCOMPARE(fixture.storedLamelsOfPanel(), expectedList);
+        QCOMPARE(stored.size(), 1);
+    } else {
+        QCOMPARE(fixture.storedLamelsOfPanel(), storedBefore);
+        QCOMPARE(stored.size(), 0);
+    }
 }
 
-void tst_LamelListViewModel::deleteLamelFailureKeepsTheRow()
+// A deletion the file refuses is kept: the lamel stays out of the list, and its row goes once
+// the file allows.
+void tst_LamelListViewModel::deleteLamelRefusedByTheFileIsStoredLater()
 {
     Fixture fixture;
     fixture.seed({lamelValue(1), lamelValue(2)});
     LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
     {
         WriteLock lock(fixture.database.filePath());
-        QVERIFY_THROWS_EXCEPTION(std::exception, model.deleteLamel(lamelValue(2)));
+        const auto error = thrownModelError([&] { model.deleteLamel(lamelValue(2)); });
+        QVERIFY(error);
+        QCOMPARE(error->kind(), ModelError::Kind::busy);
+        QVERIFY(error->changeKept());
     }
     QCOMPARE(model.lamels(), QList<Lamel>{lamelValue(1)});
     QCOMPARE(fixture.storedLamelsOfPanel(), (QList<Lamel>{lamelValue(1), lamelValue(2)}));
+
+    PanelListViewModel::storeUnstoredChanges();
+    QCOMPARE(fixture.storedLamelsOfPanel(), QList<Lamel>{lamelValue(1)});
+    QVERIFY(!model.hasUnstoredChanges());
+}
+
+// A change the file refused stays with the panel's list when the last detail showing it goes:
+// the next detail shows it, and it is stored when the file allows, by the retry that runs
+// every few seconds or by a flush.
+void tst_LamelListViewModel::unstoredChangeOutlivesItsModels()
+{
+    Fixture fixture;
+    fixture.seed({lamelValue(1)});
+    const Lamel typed = changed(lamelValue(1), QStringLiteral("typed while locked"), 300, 0);
+    {
+        LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+        WriteLock lock(fixture.database.filePath());
+        QVERIFY(thrownModelError([&] { model.updateLamel(typed); }));
+    }
+
+    LamelListViewModel shownAgain(storedPanel(panelId), fixture.database.handle());
+    QCOMPARE(shownAgain.lamels(), QList<Lamel>{typed});
+    QVERIFY(shownAgain.hasUnstoredChange(typed.id));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.storedLamelsOfPanel(), QList<Lamel>{typed}, 10000);
+    QVERIFY(!shownAgain.hasUnstoredChanges());
 }
 
 void tst_LamelListViewModel::receiversMayStartTheirOwnTransaction_data()
@@ -522,53 +568,106 @@ void tst_LamelListViewModel::receiversMayStartTheirOwnTransaction()
         QCOMPARE(rowCountsSeen.first(), 3);
 }
 
-void tst_LamelListViewModel::twoModelsOfOnePanelKeepTheirOwnLists()
+// Every detail of one panel, in whatever window, shows one list: a change made through one
+// model is in the others at once.
+void tst_LamelListViewModel::modelsOfOnePanelShareOneList()
 {
     Fixture fixture;
     fixture.seed({lamelValue(1), lamelValue(2)});
-    LamelListViewModel first(storedPanel(panelId), fixture.database.handle());
-    LamelListViewModel second(storedPanel(panelId), fixture.database.handle());
+    auto first =
+        std::make_unique<LamelListViewModel>(storedPanel(panelId), fixture.database.handle());
+    auto second =
+        std::make_unique<LamelListViewModel>(storedPanel(panelId), fixture.database.handle());
+    // Rows written behind the program's back are not read while a detail shows the panel.
+    fixture.seed({lamelValue(3)});
+    auto third =
+        std::make_unique<LamelListViewModel>(storedPanel(panelId), fixture.database.handle());
+    QCOMPARE(third->lamels(), (QList<Lamel>{lamelValue(1), lamelValue(2)}));
 
-    first.addLamel();
-    first.deleteLamel(lamelValue(1));
-    QCOMPARE(second.lamels(), (QList<Lamel>{lamelValue(1), lamelValue(2)}));
+    first->addLamel();
+    first->deleteLamel(lamelValue(1));
+    const Lamel edited = changed(lamelValue(2), QStringLiteral("edited"), 400, 0xFFE3E3);
+    first->updateLamel(edited);
+    QCOMPARE(second->lamels(), first->lamels());
+    QCOMPARE(third->lamels(), first->lamels());
+    QCOMPARE(second->lamels().first(), edited);
 
-    LamelListViewModel later(storedPanel(panelId), fixture.database.handle());
-    QCOMPARE(later.lamels(), first.lamels());
+    // The list goes with the last detail; the next one reads the file again.
+    first.reset();
+    second.reset();
+    third.reset();
+    LamelListViewModel next(storedPanel(panelId), fixture.database.handle());
+    QCOMPARE(next.lamels(), fixture.storedLamelsOfPanel());
+    QCOMPARE(next.lamels().size(), 3);
 }
 
 void tst_LamelListViewModel::listWritesNotify_data()
 {
     QTest::addColumn<QString>("write");
     QTest::addColumn<int>("notifications");
+    QTest::addColumn<QString>("announced");
+    QTest::addColumn<qsizetype>("index");
 
-    QTest::newRow("whole list, equal value") << QStringLiteral("setLamels") << 1;
-    QTest::newRow("one element, equal value") << QStringLiteral("replaceListed") << 1;
-    QTest::newRow("one element that is not listed") << QStringLiteral("replaceUnlisted") << 0;
+    QTest::newRow("whole list, equal value")
+        << QStringLiteral("setLamels") << 1 << QStringLiteral("reset") << qsizetype(-1);
+    QTest::newRow("one element, equal value")
+        << QStringLiteral("replaceListed") << 1 << QStringLiteral("replaced") << qsizetype(1);
+    QTest::newRow("one element that is not listed")
+        << QStringLiteral("replaceUnlisted") << 0 << QString() << qsizetype(-1);
+    QTest::newRow("added") << QStringLiteral("addLamel") << 1 << QStringLiteral("inserted")
+                           << qsizetype(2);
+    QTest::newRow("updated") << QStringLiteral("updateLamel") << 1 << QStringLiteral("replaced")
+                             << qsizetype(0);
+    QTest::newRow("deleted") << QStringLiteral("deleteLamel") << 1 << QStringLiteral("removed")
+                             << qsizetype(0);
 }
 
+// Every write notifies as a write of the whole list, and says what it was, so that a view can
+// follow one element instead of the whole list.
 void tst_LamelListViewModel::listWritesNotify()
 {
     QFETCH(QString, write);
     QFETCH(int, notifications);
+    QFETCH(QString, announced);
+    QFETCH(qsizetype, index);
 
     Fixture fixture;
     fixture.seed({lamelValue(1), lamelValue(2)});
     LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
     const QList<Lamel> before = model.lamels();
     QSignalSpy lamelsChanged(&model, &LamelListViewModel::lamelsChanged);
+    QSignalSpy reset(&model, &LamelListViewModel::lamelsReset);
+    QSignalSpy inserted(&model, &LamelListViewModel::lamelInserted);
+    QSignalSpy replaced(&model, &LamelListViewModel::lamelReplaced);
+    QSignalSpy removed(&model, &LamelListViewModel::lamelRemoved);
 
     if (write == QLatin1String("setLamels"))
         model.setLamels(before);
     else if (write == QLatin1String("replaceListed"))
         QVERIFY(model.replaceLamelInList(lamelValue(2)));
-    else
+    else if (write == QLatin1String("replaceUnlisted"))
         QVERIFY(!model.replaceLamelInList(lamelValue(7)));
+    else if (write == QLatin1String("addLamel"))
+        model.addLamel();
+    else if (write == QLatin1String("updateLamel"))
+        model.updateLamel(lamelValue(1));
+    else
+        model.deleteLamel(lamelValue(1));
 
     QCOMPARE(lamelsChanged.size(), notifications);
-    QCOMPARE(model.lamels(), before);
+    QCOMPARE(reset.size(), int(announced == QLatin1String("reset")));
+    const QList<std::pair<QString, QSignalSpy *>> oneElement{
+        {QStringLiteral("inserted"), &inserted},
+        {QStringLiteral("replaced"), &replaced},
+        {QStringLiteral("removed"), &removed}};
+    for (const auto &[name, spy] : oneElement) {
+        QCOMPARE(spy->size(), int(announced == name));
+        if (announced == name)
+            QCOMPARE(spy->first().first().value<qsizetype>(), index);
+    }
     // A write into the list is not a save.
-    QCOMPARE(fixture.storedLamelsOfPanel(), before);
+    if (write.startsWith(QLatin1String("set")) || write.startsWith(QLatin1String("replace")))
+        QCOMPARE(fixture.storedLamelsOfPanel(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_LamelListViewModel)

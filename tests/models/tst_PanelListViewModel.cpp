@@ -5,7 +5,7 @@
 #include "RecordPrinting.h"
 #include "StoredRows.h"
 #include "TemporaryDatabase.h"
-#include "ThrownError.h"
+#include "ThrownModelError.h"
 #include "WriteLock.h"
 #include "models/LamelListViewModel.h"
 
@@ -15,6 +15,7 @@
 #include <algorithm>
 
 Q_DECLARE_METATYPE(Panel)
+Q_DECLARE_METATYPE(ModelError::Kind)
 
 namespace {
 // A panel as the tests seed it: fixed values, so a _data row can name it before the
@@ -87,7 +88,7 @@ private slots:
 
     void deletePanel_data();
     void deletePanel();
-    void deletePanelFailureKeepsTheRow();
+    void deletePanelRefusedByTheFileIsStoredLater();
 
     void updatePanel_data();
     void updatePanel();
@@ -96,7 +97,9 @@ private slots:
 
     void receiversMayStartTheirOwnTransaction_data();
     void receiversMayStartTheirOwnTransaction();
-    void eachWindowKeepsItsOwnList();
+    void windowsFollowEachOther_data();
+    void windowsFollowEachOther();
+    void laterWindowsShareTheListUntilAllAreGone();
     void writesNotify_data();
     void writesNotify();
 };
@@ -330,19 +333,32 @@ void tst_PanelListViewModel::deletePanel()
     QCOMPARE(fixture.panelIdsOfStoredLamels(), idsOf(remaining));
 }
 
-void tst_PanelListViewModel::deletePanelFailureKeepsTheRow()
+// A deletion the file refuses is kept: the panel stays out of every list, and its row goes
+// once the file allows.
+void tst_PanelListViewModel::deletePanelRefusedByTheFileIsStoredLater()
 {
     Fixture fixture;
     fixture.seed({panelValue(1), panelValue(2)});
     PanelListViewModel model(fixture.database.handle());
+    QSignalSpy stored(&model, &PanelListViewModel::unstoredChangesStored);
     {
         WriteLock lock(fixture.database.filePath());
-        QVERIFY_THROWS_EXCEPTION(std::exception, model.deletePanel(panelValue(1)));
+        const auto error = thrownModelError([&] { model.deletePanel(panelValue(1)); });
+        QVERIFY(error);
+        QCOMPARE(error->kind(), ModelError::Kind::busy);
+        QVERIFY(error->changeKept());
+        QVERIFY2(readsPlainly(error->message()), qPrintable(error->message()));
+        PanelListViewModel::storeUnstoredChanges(); // still locked: kept
     }
     QCOMPARE(idsOf(model.panels()), QList<qint64>{2});
     QCOMPARE(selectedId(model), 2);
     QCOMPARE(fixture.storedPanels(), (QList<Panel>{panelValue(1), panelValue(2)}));
-    QCOMPARE(fixture.panelIdsOfStoredLamels(), (QList<qint64>{1, 2}));
+    QCOMPARE(stored.size(), 0);
+
+    PanelListViewModel::storeUnstoredChanges();
+    QCOMPARE(fixture.storedPanels(), QList<Panel>{panelValue(2)});
+    QCOMPARE(fixture.panelIdsOfStoredLamels(), QList<qint64>{2});
+    QCOMPARE(stored.size(), 1);
 }
 
 void tst_PanelListViewModel::updatePanel_data()
@@ -405,16 +421,16 @@ void tst_PanelListViewModel::updatePanel()
 void tst_PanelListViewModel::updatePanelFailure_data()
 {
     QTest::addColumn<bool>("rowDeletedElsewhere");
-    QTest::addColumn<bool>("recordNotFound");
+    QTest::addColumn<ModelError::Kind>("kind");
 
-    QTest::newRow("row deleted elsewhere") << true << true;
-    QTest::newRow("database locked by another connection") << false << false;
+    QTest::newRow("row deleted elsewhere") << true << ModelError::Kind::gone;
+    QTest::newRow("database locked by another connection") << false << ModelError::Kind::busy;
 }
 
 void tst_PanelListViewModel::updatePanelFailure()
 {
     QFETCH(bool, rowDeletedElsewhere);
-    QFETCH(bool, recordNotFound);
+    QFETCH(ModelError::Kind, kind);
 
     Fixture fixture;
     fixture.seed({panelValue(1), panelValue(2)});
@@ -427,16 +443,26 @@ void tst_PanelListViewModel::updatePanelFailure()
     std::optional<WriteLock> lock;
     if (!rowDeletedElsewhere)
         lock.emplace(fixture.database.filePath());
-    const QString error = thrownError([&] { model.updatePanel(given); });
+    const auto error = thrownModelError([&] { model.updatePanel(given); });
     lock.reset();
-    QVERIFY2(error.startsWith(recordNotFound ? "RecordNotFound: Key not found in table panel: "
-                                             : "other error: "),
-             qPrintable(error));
-
-    // The list and the selection keep the new title; the row keeps the old one.
-    QCOMPARE(model.panels(), (QList<Panel>{given, panelValue(2)}));
-    QCOMPARE(model.selected(), std::optional(given));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), kind);
+    QVERIFY2(readsPlainly(error->message()), qPrintable(error->message()));
     QCOMPARE(fixture.storedPanels(), storedBefore);
+
+    if (rowDeletedElsewhere) {
+        // The window follows the file: the panel leaves the list, and the first is selected.
+        QVERIFY(!error->changeKept());
+        QCOMPARE(model.panels(), QList<Panel>{panelValue(2)});
+        QCOMPARE(model.selected(), std::optional(panelValue(2)));
+    } else {
+        // The list and the selection keep the new title, and the row gets it once it can.
+        QVERIFY(error->changeKept());
+        QCOMPARE(model.panels(), (QList<Panel>{given, panelValue(2)}));
+        QCOMPARE(model.selected(), std::optional(given));
+        PanelListViewModel::storeUnstoredChanges();
+        QCOMPARE(fixture.storedPanels(), (QList<Panel>{given, panelValue(2)}));
+    }
 }
 
 void tst_PanelListViewModel::receiversMayStartTheirOwnTransaction_data()
@@ -482,19 +508,89 @@ void tst_PanelListViewModel::receiversMayStartTheirOwnTransaction()
     QCOMPARE(detailsMade, 2);
 }
 
-void tst_PanelListViewModel::eachWindowKeepsItsOwnList()
+void tst_PanelListViewModel::windowsFollowEachOther_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint64>("selectedInOther");
+    QTest::addColumn<QList<Panel>>("expectedInOther");
+    QTest::addColumn<qint64>("expectedSelectedInOther");
+
+    const Panel a = panelValue(1), b = panelValue(2), c = panelValue(3);
+    const Panel newB = renamed(b, QStringLiteral("Renamed"));
+    QTest::newRow("rename of the other window's selected panel")
+        << QStringLiteral("rename B") << qint64(2) << QList<Panel>{a, newB, c} << qint64(2);
+    QTest::newRow("rename of another panel")
+        << QStringLiteral("rename B") << qint64(3) << QList<Panel>{a, newB, c} << qint64(3);
+    QTest::newRow("deletion of the other window's selected panel selects the first")
+        << QStringLiteral("delete C") << qint64(3) << QList<Panel>{a, b} << qint64(1);
+    QTest::newRow("deletion of another panel keeps the selection")
+        << QStringLiteral("delete A") << qint64(3) << QList<Panel>{b, c} << qint64(3);
+    // The new panel is renamed in the window that added it, not here.
+    QTest::newRow("new panel") << QStringLiteral("add") << qint64(2)
+                               << QList<Panel>{a, b, c, panelValue(4, QStringLiteral("Untitiled"))}
+                               << qint64(2);
+}
+
+// Two windows over one file: what one stores, the other shows at once, each keeping its own
+// selection and rename mode.
+void tst_PanelListViewModel::windowsFollowEachOther()
+{
+    QFETCH(QString, change);
+    QFETCH(qint64, selectedInOther);
+    QFETCH(QList<Panel>, expectedInOther);
+    QFETCH(qint64, expectedSelectedInOther);
+
+    Fixture fixture;
+    fixture.seed({panelValue(1), panelValue(2), panelValue(3)});
+    PanelListViewModel window(fixture.database.handle());
+    PanelListViewModel other(fixture.database.handle());
+    other.setSelected(other.panelWithId(selectedInOther));
+    QSignalSpy otherPanelsChanged(&other, &PanelListViewModel::panelsChanged);
+
+    if (change == QLatin1String("rename B")) {
+        window.replacePanelInList(renamed(panelValue(2), QStringLiteral("typed, not stored")));
+        QCOMPARE(other.panels().at(1), panelValue(2)); // a rename in progress stays its own
+        window.updatePanel(renamed(panelValue(2), QStringLiteral("Renamed")));
+    } else if (change == QLatin1String("delete C")) {
+        window.deletePanel(panelValue(3));
+    } else if (change == QLatin1String("delete A")) {
+        window.deletePanel(panelValue(1));
+    } else {
+        window.addPanel();
+        QVERIFY(window.panels().last().isEditing);
+    }
+
+    QList<Panel> expected = expectedInOther;
+    // The added panel's moment of creation is the file's.
+    if (expected.size() == 4)
+        expected.last().created = fixture.storedPanels().last().created;
+    QCOMPARE(other.panels(), expected);
+    QCOMPARE(selectedId(other), expectedSelectedInOther);
+    QCOMPARE(other.selected(), other.panelWithId(expectedSelectedInOther));
+    QVERIFY(otherPanelsChanged.size() >= 1);
+    QCOMPARE(idsOf(window.panels()), idsOf(other.panels()));
+}
+
+void tst_PanelListViewModel::laterWindowsShareTheListUntilAllAreGone()
 {
     Fixture fixture;
-    PanelListViewModel firstWindow(fixture.database.handle());
-    PanelListViewModel secondWindow(fixture.database.handle());
-    QCOMPARE(secondWindow.panels(), firstWindow.panels());
+    fixture.seed({panelValue(1)});
+    auto first = std::make_unique<PanelListViewModel>(fixture.database.handle());
+    // Written behind the program's back: the windows of a running program do not read again.
+    fixture.database.raw().execute("INSERT INTO panel (id, title, created) VALUES "
+                                   "(2, 'elsewhere', '2024-05-01 09:00:02.000')");
+    auto later = std::make_unique<PanelListViewModel>(fixture.database.handle());
+    QCOMPARE(idsOf(later->panels()), QList<qint64>{1});
+    QCOMPARE(selectedId(*later), 1);
 
-    firstWindow.addPanel();
-    QCOMPARE(firstWindow.panels().size(), 2);
-    QCOMPARE(secondWindow.panels().size(), 1);
+    first.reset();
+    later->addPanel();
+    QCOMPARE(idsOf(later->panels()), (QList<qint64>{1, 3}));
 
-    PanelListViewModel laterWindow(fixture.database.handle());
-    QCOMPARE(idsOf(laterWindow.panels()), idsOf(firstWindow.panels()));
+    // Once no window is left, the next one reads the file again.
+    later.reset();
+    PanelListViewModel next(fixture.database.handle());
+    QCOMPARE(idsOf(next.panels()), (QList<qint64>{1, 2, 3}));
 }
 
 void tst_PanelListViewModel::writesNotify_data()

@@ -42,6 +42,8 @@ private slots:
     void textThatCannotBeStoredOnSwitchingIsReported();
     void textThatCannotBeStoredOnSwitchingIsStoredOnceTheFileAllows_data();
     void textThatCannotBeStoredOnSwitchingIsStoredOnceTheFileAllows();
+    void textLeftWaitingForTheFileIsThereWhenComingBack_data();
+    void textLeftWaitingForTheFileIsThereWhenComingBack();
     void noSelectionShowsEmptyDetail();
     void failedNewPanelIsReported();
     void failedFirstLoadIsShown();
@@ -313,7 +315,8 @@ void tst_ContentView::textThatCannotBeStoredOnSwitchingIsReported()
     QCOMPARE(view->errorBanner()->isVisible(), reported);
     if (reported) {
         const QString message = view->errorBanner()->message();
-        QVERIFY2(message.contains(QStringLiteral("text")) && message.contains("locked"),
+        QVERIFY2(message.startsWith(QStringLiteral("The text could not be saved: the notes file "
+                                                   "is in use by another program")),
                  qPrintable(message));
     }
 }
@@ -359,6 +362,57 @@ void tst_ContentView::textThatCannotBeStoredOnSwitchingIsStoredOnceTheFileAllows
     if (byFlush)
         view->flushPendingSaves();
     QTRY_COMPARE_WITH_TIMEOUT(storedText(), QStringLiteral("kept"), 15000);
+}
+
+void tst_ContentView::textLeftWaitingForTheFileIsThereWhenComingBack_data()
+{
+    QTest::addColumn<QString>("when");
+
+    QTest::newRow("at once") << QStringLiteral("at once");
+    QTest::newRow("before the next try") << QStringLiteral("before the next try");
+    QTest::newRow("after the next try has stored it") << QStringLiteral("after");
+}
+
+// Text that could not be stored when the user left its panel (another program held the file)
+// is there when the user comes back, whenever that is, and what is typed next builds on it.
+void tst_ContentView::textLeftWaitingForTheFileIsThereWhenComingBack()
+{
+    QFETCH(QString, when);
+
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
+    const qint64 lamelId =
+        StoredRows::insertLamels(database.raw(), ids.at(0), {QStringLiteral("stored")}).first();
+    auto view = showContentView(database);
+    ResizableLamelView *cell = view->detail()->cellForLamel(lamelId);
+    cell->textEditor()->setFocus();
+    cell->textEditor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(cell->textEditor(), QStringLiteral(" and typed"));
+    const auto storedText = [&database, lamelId] {
+        return StoredRows::lamel(database.raw(), lamelId)->text;
+    };
+    {
+        WriteLock lock(database.filePath());
+        QVERIFY(clickRow(*view, ids.at(1)));
+        QVERIFY(view->errorBanner()->isVisible());
+    }
+    if (when == QLatin1String("before the next try"))
+        QTest::qWait(1500);
+    else if (when == QLatin1String("after"))
+        QTRY_COMPARE_WITH_TIMEOUT(storedText(), QStringLiteral("stored and typed"), 10000);
+
+    QVERIFY(clickRow(*view, ids.at(0)));
+    QTextEdit *editor = view->detail()->cellForLamel(lamelId)->textEditor();
+    QCOMPARE(editor->toPlainText(), QStringLiteral("stored and typed"));
+    QCOMPARE(storedText(), QStringLiteral("stored and typed"));
+    // Stored after all: the failure is no longer news.
+    QVERIFY(view->errorBanner()->isHidden());
+
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("!"));
+    view->flushPendingSaves();
+    QCOMPARE(storedText(), QStringLiteral("stored and typed!"));
 }
 
 void tst_ContentView::noSelectionShowsEmptyDetail()

@@ -186,7 +186,7 @@ void tst_LamelListView::loadFailureIsShown()
     }
     view->show();
     QVERIFY(!view->errorBanner()->isHidden());
-    QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("locked")),
+    QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("in use by another program")),
              qPrintable(view->errorBanner()->message()));
     QVERIFY(view->builtCells().isEmpty());
 

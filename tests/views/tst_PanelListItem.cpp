@@ -266,7 +266,7 @@ void tst_PanelListItem::renameOfPanelDeletedElsewhereIsReported()
     const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
     auto view = showContentView(database);
 
-    // Another window deletes the panel; this window still lists it.
+    // Another program deletes the panel; this window still lists it.
     database.raw().execute(QStringLiteral("DELETE FROM panel WHERE id = ?"), {ids.at(1)});
     QVERIFY(triggerRename(*view, ids.at(1)));
     PanelListItem *row = view->rowForPanel(ids.at(1));
@@ -274,14 +274,17 @@ void tst_PanelListItem::renameOfPanelDeletedElsewhereIsReported()
     QTest::keyClick(row->renameField(), Qt::Key_Return);
 
     QVERIFY(view->errorBanner()->isVisible());
-    QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("Key not found")),
-             qPrintable(view->errorBanner()->message()));
+    QCOMPARE(view->errorBanner()->message(),
+             QStringLiteral("Could not rename the panel: the panel is no longer in the notes "
+                            "file; another program may have deleted it."));
     QCOMPARE(StoredRows::panelIds(database.raw()), QList<qint64>{ids.at(0)});
 
-    // The row stays usable.
-    QVERIFY(!row->isInRenameMode());
-    QVERIFY(triggerRename(*view, ids.at(1)));
-    QVERIFY(row->isInRenameMode());
+    // The window follows the file: the panel leaves the sidebar and the first one is shown.
+    QTRY_VERIFY(!view->rowForPanel(ids.at(1)));
+    QCOMPARE(view->sidebarList()->count(), 1);
+    QCOMPARE(view->viewModel()->selected()->id, ids.at(0));
+    QCOMPARE(view->detail()->viewModel()->panel().id, ids.at(0));
+    QVERIFY(triggerRename(*view, ids.at(0)));
 }
 
 void tst_PanelListItem::failedDeleteIsReported()

@@ -78,7 +78,9 @@ class tst_ResizableLamelView : public QObject
 private slots:
     void typingIsStoredASecondAfterTheLastKey_data();
     void typingIsStoredASecondAfterTheLastKey();
-    void shownTextIsWrittenBackOnce();
+    void showingWritesNothing();
+    void storedTextReachesTheOtherWindowsEditor_data();
+    void storedTextReachesTheOtherWindowsEditor();
     void editorLooksAndSpacing();
     void focusShowsToolRowAndDarkensBorder();
     void swatchStoresColourAtOnceKeepingPendingText();
@@ -135,22 +137,93 @@ void tst_ResizableLamelView::typingIsStoredASecondAfterTheLastKey()
     QCOMPARE(cell->text(), keys);
 }
 
-void tst_ResizableLamelView::shownTextIsWrittenBackOnce()
+// Text is stored only when the user changed it: showing a column, focusing it, leaving it and
+// laying the row out again write nothing.
+void tst_ResizableLamelView::showingWritesNothing()
 {
     LamelViewsFixture fixture;
     const Lamel withText = fixture.insertLamel(QStringLiteral("kept as it is"), 320, 0xC5F6FA);
-    const Lamel empty = fixture.insertLamel();
+    const Lamel other = fixture.insertLamel();
     auto view = fixture.showRow();
-    QCOMPARE(view->cellForLamel(*withText.id)->textEditor()->toPlainText(), withText.text);
+    ResizableLamelView *cell = view->cellForLamel(*withText.id);
+    QCOMPARE(cell->textEditor()->toPlainText(), withText.text);
 
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.updates(*withText.id).size(), 1, 3000);
-    QTest::qWait(300);
-    const QList<Lamel> updates = fixture.updates(*withText.id);
-    QCOMPARE(updates.size(), 1);
-    QCOMPARE(updates.first().text, withText.text);
-    QCOMPARE(updates.first().width, 320.0);
-    QCOMPARE(updates.first().background, quint64(0xC5F6FA));
-    QCOMPARE(fixture.updates(*empty.id).size(), 0);
+    focusEditor(cell);
+    focusEditor(view->cellForLamel(*other.id));
+    view->hide();
+    view->show();
+    view->viewModel()->deleteLamel(other);
+
+    QVERIFY(!cell->hasPendingSave());
+    view->flushPendingSaves();
+    QCOMPARE(fixture.updates(*withText.id).size(), 0);
+}
+
+void tst_ResizableLamelView::storedTextReachesTheOtherWindowsEditor_data()
+{
+    QTest::addColumn<bool>("otherTyping");
+
+    QTest::newRow("other editor idle: it takes the stored text") << false;
+    QTest::newRow("other editor with text waiting: it keeps it, and stores it last") << true;
+}
+
+// Two rows of one panel, as two windows show it.
+void tst_ResizableLamelView::storedTextReachesTheOtherWindowsEditor()
+{
+    QFETCH(bool, otherTyping);
+
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel(QStringLiteral("first line\nsecond line"));
+    auto view = fixture.showRow();
+    auto otherView = fixture.showRow();
+    ResizableLamelView *cell = view->cellForLamel(*lamel.id);
+    ResizableLamelView *other = otherView->cellForLamel(*lamel.id);
+    QTextEdit *otherEditor = other->textEditor();
+    // The other editor's cursor sits in the second line, after "second".
+    QTextCursor cursor = otherEditor->textCursor();
+    cursor.setPosition(int(QStringLiteral("first line\nsecond").size()));
+    otherEditor->setTextCursor(cursor);
+    if (otherTyping) {
+        type(other, QStringLiteral(" (other)"));
+        QVERIFY(other->hasPendingSave());
+    }
+
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    focusEditor(cell);
+    QTextEdit *editor = cell->textEditor();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("third line"));
+    cell->flushPendingSave();
+    editor->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(editor, QStringLiteral("The "));
+    cell->flushPendingSave();
+    const QString stored = QStringLiteral("The first line\nsecond line\nthird line");
+    QCOMPARE(fixture.storedLamel(*lamel.id)->text, stored);
+
+    if (!otherTyping) {
+        QCOMPARE(otherEditor->toPlainText(), stored);
+        // Taking it is no edit of the user's: nothing to store, nothing to undo.
+        QVERIFY(!other->hasPendingSave());
+        QVERIFY(!otherEditor->document()->isUndoAvailable());
+        // The cursor stays with the text it was in, and every line keeps its spacing.
+        QCOMPARE(otherEditor->textCursor().position(),
+                 int(QStringLiteral("The first line\nsecond").size()));
+        for (QTextBlock block = otherEditor->document()->begin(); block.isValid();
+             block = block.next())
+            QCOMPARE(block.blockFormat().lineHeight(), 2.0);
+        otherView->flushPendingSaves();
+        QCOMPARE(fixture.updates(*lamel.id).size(), 2);
+    } else {
+        // Last writer wins, as in any editor: what the user typed here is what is stored.
+        const QString typedHere = QStringLiteral("first line\nsecond line (other)");
+        QCOMPARE(otherEditor->toPlainText(), typedHere);
+        QVERIFY(other->hasPendingSave());
+        other->flushPendingSave();
+        QCOMPARE(fixture.storedLamel(*lamel.id)->text, typedHere);
+        QCOMPARE(cell->textEditor()->toPlainText(), typedHere);
+    }
 }
 
 void tst_ResizableLamelView::editorLooksAndSpacing()
@@ -429,8 +502,9 @@ void tst_ResizableLamelView::failuresAreShownAndTextStays()
         QVERIFY(!view->errorBanner()->isHidden());
         QVERIFY2(view->errorBanner()->message().contains(message),
                  qPrintable(view->errorBanner()->message()));
-        QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("locked")),
-                 qPrintable(view->errorBanner()->message()));
+        QVERIFY2(
+            view->errorBanner()->message().contains(QStringLiteral("in use by another program")),
+            qPrintable(view->errorBanner()->message()));
     }
 
     // The window goes on working; typed text is still there and is stored by the next save.
@@ -448,16 +522,19 @@ void tst_ResizableLamelView::failuresAreShownAndTextStays()
         QVERIFY(view->cellForLamel(*other.id));
     }
 
-    // A save for a row deleted elsewhere is reported too.
-    ResizableLamelView *otherCell = view->cellForLamel(*other.id);
+    // A save for a row deleted by another program is told plainly, and the row follows the
+    // file: the lamel leaves it.
+    QPointer<ResizableLamelView> otherCell = view->cellForLamel(*other.id);
     fixture.raw().execute(QStringLiteral("DELETE FROM lamel WHERE id = ?"), {*other.id});
     type(otherCell, QStringLiteral("orphan"));
     otherCell->flushPendingSave();
-    QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("Key not found")),
-             qPrintable(view->errorBanner()->message()));
-    QCOMPARE(otherCell->textEditor()->toPlainText(), QStringLiteral("orphan"));
-    // Its row is gone for good: there is nothing left to store it in later.
-    QVERIFY(!otherCell->hasPendingSave());
+    const QString goneMessage = view->errorBanner()->message();
+    QVERIFY2(goneMessage.startsWith(QStringLiteral("The text could not be saved: the lamel is "
+                                                   "no longer in the notes file")),
+             qPrintable(goneMessage));
+    QVERIFY(!view->cellForLamel(*other.id));
+    QVERIFY(!view->viewModel()->lamelWithId(other.id));
+    QTRY_VERIFY(!otherCell);
 }
 
 void tst_ResizableLamelView::changeThatFailedIsStoredWhenTheViewGoes_data()

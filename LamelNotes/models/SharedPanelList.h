@@ -1,0 +1,69 @@
+#pragma once
+
+#include "models/UnstoredChanges.h"
+#include "storage/DatabaseHandle.h"
+#include "storage/Panel.h"
+
+#include <QList>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+// The panels as this program holds them: one list per open database, shared by the models of
+// every window, so that a panel added, renamed or deleted in one window is so in all of them at
+// once. It holds the panels' stored values; what belongs to one window (its selection, a
+// rename in progress) stays with that window's model. Changes are announced as what they are
+// (one panel added, replaced or removed). A change the notes file refuses stays in the list
+// and is tried again until it is stored.
+class SharedPanelList : public QObject, public std::enable_shared_from_this<SharedPanelList>
+{
+    Q_OBJECT
+
+public:
+    // The list of that database, made (not yet loaded) when nothing else holds it.
+    static std::shared_ptr<SharedPanelList> of(const DatabaseHandle &dbWriter);
+    ~SharedPanelList() override;
+
+    const DatabaseHandle &dbWriter() const { return m_dbWriter; }
+
+    bool isLoaded() const { return m_loaded; }
+    // Reads the list from the file; a failed load is tried again by the next window made.
+    void load();
+
+    const QList<Panel> &panels() const { return m_panels; }
+    void setPanels(QList<Panel> panels);
+
+    // Every operation throws a ModelError when the file fails it.
+    QList<Panel> fetchPanels() const;
+    // Inserts a new panel and appends it, inside the transaction.
+    void addPanel();
+    // In memory only; the element with that id, found from the front. False when none has it.
+    bool replacePanelInList(const Panel &panel);
+    bool removePanelFromList(const Panel &panel);
+    // Rewrites the panel's row. A panel whose row is gone leaves the list.
+    void storePanel(const Panel &panel);
+    void storeDeletion(const Panel &panel);
+
+    bool hasUnstoredChanges() const { return !m_unstored.isEmpty(); }
+    // Tries again, now, what the file refused before; throws a ModelError when it still does.
+    void storeUnstoredChanges();
+
+signals:
+    void panelsReset();
+    void panelInserted(qsizetype index);
+    void panelReplaced(qsizetype index);
+    void panelRemoved(qsizetype index, const Panel &removed);
+    // The last change the file had refused is stored now.
+    void unstoredChangesStored();
+
+private:
+    explicit SharedPanelList(DatabaseHandle dbWriter);
+
+    void removeAt(qsizetype index);
+
+    const DatabaseHandle m_dbWriter;
+    QList<Panel> m_panels;
+    bool m_loaded = false;
+    UnstoredChanges<Panel> m_unstored;
+};

@@ -1,0 +1,206 @@
+#include "ContentViewTesting.h"
+#include "StoredRows.h"
+#include "TemporaryDatabase.h"
+#include "WriteLog.h"
+#include "models/LamelListViewModel.h"
+#include "models/PanelListViewModel.h"
+#include "views/ContentView.h"
+#include "views/ErrorBanner.h"
+#include "views/LamelListView.h"
+#include "views/PanelListItem.h"
+#include "views/ResizableLamelView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace ContentViewTesting;
+
+namespace {
+
+// Makes the view's window the active one, as a click into it would.
+void activate(ContentView &view)
+{
+    view.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view))
+        qWarning("the window did not become active");
+}
+
+ResizableLamelView *shownCell(ContentView &view, qint64 lamelId)
+{
+    return view.detail() ? view.detail()->cellForLamel(lamelId) : nullptr;
+}
+
+// Types at the end of the lamel's text in that window.
+void typeInto(ContentView &view, qint64 lamelId, const QString &keys)
+{
+    activate(view);
+    QTextEdit *editor = shownCell(view, lamelId)->textEditor();
+    editor->setFocus(Qt::MouseFocusReason);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, keys);
+}
+
+QString toolbarTitle(const ContentView &view)
+{
+    return view.detail()->toolbarItems()->findChild<QLabel *>()->text();
+}
+
+void scrollToTheEnd(ContentView &view)
+{
+    QScrollBar *scrollBar = view.detail()->scrollArea()->horizontalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
+}
+
+} // namespace
+
+// Two windows of the program over one notes file: each shows what the other stored, and
+// neither ever stores a copy older than what the other stored after it.
+class tst_TwoWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typingBuildsOnWhatTheOtherWindowStored_data();
+    void typingBuildsOnWhatTheOtherWindowStored();
+    void scrollingToAnEditedLamelWritesNothing();
+    void panelChangesAppearInTheOtherWindow_data();
+    void panelChangesAppearInTheOtherWindow();
+};
+
+void tst_TwoWindows::typingBuildsOnWhatTheOtherWindowStored_data()
+{
+    QTest::addColumn<bool>("closeOtherWindow");
+
+    QTest::newRow("the other window stays") << false;
+    QTest::newRow("the other window is closed with the text waiting") << true;
+}
+
+void tst_TwoWindows::typingBuildsOnWhatTheOtherWindowStored()
+{
+    QFETCH(bool, closeOtherWindow);
+
+    TemporaryDatabase database;
+    const QList<qint64> panels = StoredRows::insertPanels(database.raw(), {"Work"});
+    const qint64 lamelId =
+        StoredRows::insertLamels(database.raw(), panels.at(0), {QStringLiteral("draft")}).first();
+    auto first = showContentView(database);
+    auto second = showContentView(database);
+
+    typeInto(*second, lamelId, QStringLiteral(", second"));
+    if (closeOtherWindow)
+        second.reset();
+    else
+        shownCell(*second, lamelId)->flushPendingSave();
+    QCOMPARE(StoredRows::lamel(database.raw(), lamelId)->text, QStringLiteral("draft, second"));
+    QCOMPARE(shownCell(*first, lamelId)->textEditor()->toPlainText(),
+             QStringLiteral("draft, second"));
+
+    typeInto(*first, lamelId, QStringLiteral(", first"));
+    shownCell(*first, lamelId)->flushPendingSave();
+    QCOMPARE(StoredRows::lamel(database.raw(), lamelId)->text,
+             QStringLiteral("draft, second, first"));
+    if (second)
+        QCOMPARE(shownCell(*second, lamelId)->textEditor()->toPlainText(),
+                 QStringLiteral("draft, second, first"));
+}
+
+// A lamel edited in one window and then built in the other, by scrolling it into view, is
+// shown there as stored and written by nobody but the window that edited it.
+void tst_TwoWindows::scrollingToAnEditedLamelWritesNothing()
+{
+    TemporaryDatabase database;
+    const QList<qint64> panels = StoredRows::insertPanels(database.raw(), {"Work"});
+    QStringList texts;
+    for (int index = 1; index <= 12; ++index)
+        texts.append(QStringLiteral("lamel %1").arg(index));
+    const QList<qint64> lamels = StoredRows::insertLamels(database.raw(), panels.at(0), texts);
+    const qint64 tenth = lamels.at(9);
+    auto first = showContentView(database);
+    auto second = showContentView(database);
+    QVERIFY(!shownCell(*first, tenth));
+    QVERIFY(!shownCell(*second, tenth));
+    WriteLog writes(database.raw());
+
+    scrollToTheEnd(*first);
+    typeInto(*first, tenth, QStringLiteral(" edited"));
+    shownCell(*first, tenth)->flushPendingSave();
+    QCOMPARE(
+        writes.entries(),
+        QStringList{QStringLiteral("update lamel %1 of panel %2").arg(tenth).arg(panels.at(0))});
+
+    scrollToTheEnd(*second);
+    ResizableLamelView *built = shownCell(*second, tenth);
+    QVERIFY(built);
+    QCOMPARE(built->textEditor()->toPlainText(), QStringLiteral("lamel 10 edited"));
+    QVERIFY(!built->hasPendingSave());
+
+    // Whatever either window has waiting is written now, as quitting writes it.
+    second->flushPendingSaves();
+    first->flushPendingSaves();
+    QCOMPARE(writes.entries().size(), 1);
+    QCOMPARE(StoredRows::lamel(database.raw(), tenth)->text, QStringLiteral("lamel 10 edited"));
+}
+
+void tst_TwoWindows::panelChangesAppearInTheOtherWindow_data()
+{
+    QTest::addColumn<QString>("change");
+
+    QTest::newRow("renamed") << QStringLiteral("rename");
+    QTest::newRow("deleted") << QStringLiteral("delete");
+    QTest::newRow("added") << QStringLiteral("add");
+}
+
+void tst_TwoWindows::panelChangesAppearInTheOtherWindow()
+{
+    QFETCH(QString, change);
+
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
+    auto first = showContentView(database);
+    auto second = showContentView(database);
+    QVERIFY(clickRow(*second, ids.at(1)));
+    QCOMPARE(toolbarTitle(*second), QStringLiteral("Home"));
+
+    activate(*first);
+    if (change == QLatin1String("rename")) {
+        PanelListItem *row = startRename(*first, ids.at(1));
+        QVERIFY(row);
+        typeOver(row->renameField(), QStringLiteral("House"));
+        QTest::keyClick(row->renameField(), Qt::Key_Return);
+
+        // The title changes there too; the rename itself was this window's alone.
+        PanelListItem *otherRow = second->rowForPanel(ids.at(1));
+        QCOMPARE(otherRow->titleLabel()->text(), QStringLiteral("House"));
+        QVERIFY(!otherRow->isInRenameMode());
+        QCOMPARE(toolbarTitle(*second), QStringLiteral("House"));
+        QVERIFY(second->sidebarList()->item(1)->isSelected());
+    } else if (change == QLatin1String("delete")) {
+        menuItem(first->rowForPanel(ids.at(1)), QStringLiteral("Delete"))->trigger();
+
+        // Gone there too; the window that showed it shows the first panel.
+        QTRY_VERIFY(!second->rowForPanel(ids.at(1)));
+        QCOMPARE(second->sidebarList()->count(), 1);
+        QCOMPARE(second->viewModel()->selected()->id, ids.at(0));
+        QCOMPARE(second->detail()->viewModel()->panel().id, ids.at(0));
+        QVERIFY(second->sidebarList()->item(0)->isSelected());
+    } else {
+        first->newPanelAction();
+        const qint64 added = StoredRows::panelIds(database.raw()).last();
+
+        PanelListItem *otherRow = second->rowForPanel(added);
+        QVERIFY(otherRow);
+        QVERIFY(!otherRow->isInRenameMode());
+        QVERIFY(first->rowForPanel(added)->isInRenameMode());
+        QCOMPARE(second->viewModel()->selected()->id, ids.at(1));
+    }
+    QVERIFY(first->errorBanner()->isHidden());
+    QVERIFY(second->errorBanner()->isHidden());
+}
+
+QTEST_MAIN(tst_TwoWindows)
+#include "tst_TwoWindows.moc"
