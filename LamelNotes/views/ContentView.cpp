@@ -223,6 +223,9 @@ void ContentView::newPanelAction()
 // other panels.
 void ContentView::syncRows()
 {
+    // A removed row hands the list's selection to the next one; that is none of the user's
+    // doing, and the selection is the model's to say.
+    const QScopedValueRollback guard(m_syncingSelection, true);
     QList<qint64> panelIds;
     for (const Panel &panel : m_viewModel->panels()) {
         if (panel.id && !panelIds.contains(*panel.id))

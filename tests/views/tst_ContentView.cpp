@@ -2,6 +2,7 @@
 #include "StoredRows.h"
 #include "TemporaryDatabase.h"
 #include "WriteLock.h"
+#include "WriteLog.h"
 #include "models/LamelListViewModel.h"
 #include "models/PanelListViewModel.h"
 #include "views/ContentView.h"
@@ -36,6 +37,8 @@ private slots:
     void onlyThePrimaryButtonSelectsARow();
     void deletingSwitchesDetailOnlyWhenIdChanges_data();
     void deletingSwitchesDetailOnlyWhenIdChanges();
+    void deletingTheSelectedPanelWritesNothingElse_data();
+    void deletingTheSelectedPanelWritesNothingElse();
     void textTypedJustBeforeSwitchingIsStored_data();
     void textTypedJustBeforeSwitchingIsStored();
     void textThatCannotBeStoredOnSwitchingIsReported_data();
@@ -234,6 +237,52 @@ void tst_ContentView::deletingSwitchesDetailOnlyWhenIdChanges()
     QVERIFY(view->detail());
     QCOMPARE(view->detail()->viewModel()->panel().id, remaining.at(0));
     QCOMPARE(view->detail() == detailBefore.data(), detailKept);
+}
+
+void tst_ContentView::deletingTheSelectedPanelWritesNothingElse_data()
+{
+    QTest::addColumn<int>("selectedIndex");
+
+    // The row after the deleted one is a panel without lamels, which nobody opened.
+    QTest::newRow("middle panel selected") << 1;
+    QTest::newRow("first panel selected") << 0;
+}
+
+// The selection goes straight to the first panel: no other panel is shown on the way, and so
+// no lamel is added to a panel that had none, nor any other row written.
+void tst_ContentView::deletingTheSelectedPanelWritesNothingElse()
+{
+    QFETCH(int, selectedIndex);
+
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"A", "B", "C", "D"});
+    StoredRows::insertLamels(database.raw(), ids.at(0), {QStringLiteral("first panel")});
+    StoredRows::insertLamels(database.raw(), ids.at(1), {QStringLiteral("second panel")});
+    auto view = showContentView(database);
+    QVERIFY(clickRow(*view, ids.at(selectedIndex)));
+    const qint64 deleted = ids.at(selectedIndex);
+    const QList<Lamel> lamelsBefore = StoredRows::lamels(database.raw());
+    WriteLog writes(database.raw());
+
+    QAction *deleteItem = menuItem(view->rowForPanel(deleted), QStringLiteral("Delete"));
+    QVERIFY(deleteItem);
+    deleteItem->trigger();
+    // Whatever a shown detail has scheduled, or writes as it goes, is written now.
+    view->flushPendingSaves();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The panel's lamels go with it, by the cascading key, before the panel's own row.
+    QStringList expected;
+    for (const Lamel &lamel : lamelsBefore) {
+        if (lamel.panelId == deleted)
+            expected.append(
+                QStringLiteral("delete lamel %1 of panel %2").arg(*lamel.id).arg(deleted));
+    }
+    expected.append(QStringLiteral("delete panel %1").arg(deleted));
+    QCOMPARE(writes.entries(), expected);
+    const qint64 first = selectedIndex == 0 ? ids.at(1) : ids.at(0);
+    QCOMPARE(view->viewModel()->selected()->id, first);
+    QCOMPARE(view->detail()->viewModel()->panel().id, first);
 }
 
 void tst_ContentView::textTypedJustBeforeSwitchingIsStored_data()
