@@ -1,18 +1,23 @@
 // Opening a panel's row of lamels, and typing into one of them, with 10 and with 1,000 lamels
-// in the panel. Runs on the offscreen platform unless another is chosen.
+// in the panel; and one stored text change seen by 1 and by 8 windows that show the same
+// panel. Runs on the offscreen platform unless another is chosen.
 
 #include "PanelWithLamels.h"
 #include "models/LamelListViewModel.h"
+#include "views/ContentView.h"
 #include "views/LamelListView.h"
 #include "views/ResizableLamelView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -70,6 +75,59 @@ void typeIntoLamel(benchmark::State &state)
     }
 }
 BENCHMARK(typeIntoLamel)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// One text change stored from the first of several windows that show the same 1,000-lamel
+// panel, and followed by all of them: the save (the text taken once, the shared list changed,
+// the row written) and every window's update. The keystroke before it is not timed.
+// Arguments: the number of windows; whether the other windows show the changed lamel (its cell
+// is built there, so its editor takes the new text) or only list it (the lamel is far off
+// in their rows); whether every window then also repaints, as the next frame would.
+void storeTextSeenByWindows(benchmark::State &state)
+{
+    const int windowCount = int(state.range(0));
+    const bool shownByOthers = state.range(1) != 0;
+    const bool repaint = state.range(2) != 0;
+    const PanelWithLamels fixture(1000);
+    std::vector<std::unique_ptr<ContentView>> windows;
+    for (int index = 0; index < windowCount; ++index) {
+        windows.push_back(std::make_unique<ContentView>(fixture.handle()));
+        windows.back()->resize(windowSize);
+        windows.back()->show();
+    }
+    QCoreApplication::processEvents();
+    LamelListView *row = windows.front()->detail();
+    if (!shownByOthers) {
+        QScrollBar *scrollBar = row->scrollArea()->horizontalScrollBar();
+        scrollBar->setValue(scrollBar->maximum());
+        QCoreApplication::processEvents();
+    }
+    ResizableLamelView *cell = shownByOthers ? row->builtCells().first() : row->builtCells().last();
+    QTextEdit *editor = cell->textEditor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    bool typeLetter = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (typeLetter)
+            sendKey(editor, Qt::Key_A, QStringLiteral("a"));
+        else
+            sendKey(editor, Qt::Key_Backspace, QString());
+        typeLetter = !typeLetter;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        cell->flushPendingSave();
+        if (repaint)
+            QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(storeTextSeenByWindows)
+    ->ArgNames({"windows", "shownByOthers", "repaint"})
+    ->Args({1, 1, 0})
+    ->Args({8, 1, 0})
+    ->Args({8, 0, 0})
+    ->Args({1, 1, 1})
+    ->Args({8, 1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
