@@ -76,8 +76,6 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
         setColumnVisibility(checked ? ColumnVisibility::All : ColumnVisibility::DetailOnly);
     });
 
-    m_errorBanner = new ErrorBanner(this);
-
     m_detailArea = new QStackedWidget;
     auto *emptyDetail = new QLabel(tr("No Panel Selected"));
     emptyDetail->setAlignment(Qt::AlignCenter);
@@ -88,7 +86,16 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(makeSidebar());
-    m_splitter->addWidget(m_detailArea);
+    // The window's messages come and go above the detail: the sidebar's rows never move
+    // under the pointer, also when a click on one stores what a message was about.
+    auto *detailColumn = new QWidget;
+    m_errorBanner = new ErrorBanner(detailColumn);
+    auto *detailLayout = new QVBoxLayout(detailColumn);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    detailLayout->addWidget(m_errorBanner);
+    detailLayout->addWidget(m_detailArea, 1);
+    m_splitter->addWidget(detailColumn);
     // Growing the window widens the detail; the sidebar keeps the width the user gave it.
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -96,9 +103,7 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_errorBanner);
-    layout->addWidget(m_splitter, 1);
+    layout->addWidget(m_splitter);
 
     m_toolbarContent = makeToolbarContent();
 

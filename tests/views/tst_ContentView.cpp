@@ -474,7 +474,7 @@ void tst_ContentView::noSelectionShowsEmptyDetail()
     QVERIFY(clickRow(*view, ids.at(0), Qt::ControlModifier));
     QVERIFY(!view->viewModel()->selected());
     QVERIFY(!view->detail());
-    auto *detailArea = qobject_cast<QStackedWidget *>(view->splitter()->widget(1));
+    auto *detailArea = view->splitter()->widget(1)->findChild<QStackedWidget *>();
     QVERIFY(detailArea);
     QVERIFY(detailArea->currentWidget()->isVisible());
     QCOMPARE(view->sidebarList()->selectedItems().size(), 0);
