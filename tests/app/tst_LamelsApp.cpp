@@ -395,9 +395,8 @@ void tst_LamelsApp::typedTextSurvivesAnotherWindowShowingItsPanel_data()
     QTest::newRow("an open window that turns to the panel") << false;
 }
 
-// Another window reads the panel's lamels when it shows them and writes them back a second
-// later; text typed a moment before in this window must be in the file by then, or that
-// write-back would put the old text over it.
+// Text typed a moment before in this window, still waiting for its second, is stored as the
+// user turns to another window, so that window shows it and the user goes on from it there.
 void tst_LamelsApp::typedTextSurvivesAnotherWindowShowingItsPanel()
 {
     QFETCH(bool, newWindow);
