@@ -2,7 +2,6 @@
 
 #include "models/ModelError.h"
 #include "models/UnstoredChangeRetries.h"
-#include "storage/StoredRecord.h"
 
 #include <QHash>
 
@@ -21,11 +20,6 @@ QHash<ListKey, std::weak_ptr<SharedLamelList>> &lists()
     return lists;
 }
 
-ModelError lamelError(const std::exception &error, ModelError::Outcome outcome)
-{
-    return ModelError::fromDatabaseError(error, ModelError::Record::lamel, outcome);
-}
-
 } // namespace
 
 std::shared_ptr<SharedLamelList> SharedLamelList::of(const Panel &panel,
@@ -42,7 +36,7 @@ std::shared_ptr<SharedLamelList> SharedLamelList::of(const Panel &panel,
 }
 
 SharedLamelList::SharedLamelList(const Panel &panel, DatabaseHandle dbWriter)
-    : m_panelId(panel.id), m_dbWriter(std::move(dbWriter))
+    : m_panelId(panel.id), m_list(*this, std::move(dbWriter))
 {
 }
 
@@ -50,7 +44,7 @@ SharedLamelList::~SharedLamelList()
 {
     if (!m_panelId)
         return;
-    const ListKey key(m_dbWriter.identity(), *m_panelId);
+    const ListKey key(m_list.dbWriter().identity(), *m_panelId);
     if (lists().value(key).expired())
         lists().remove(key);
 }
@@ -61,46 +55,16 @@ void SharedLamelList::load()
     m_loaded = true;
 }
 
-void SharedLamelList::setLamels(QList<Lamel> lamels)
-{
-    m_lamels = std::move(lamels);
-    emit lamelsReset();
-    emit lamelsChanged();
-}
-
-bool SharedLamelList::replaceLamelInList(const Lamel &lamel)
-{
-    const qsizetype index = indexOfRecord(m_lamels, lamel.id);
-    if (index < 0)
-        return false;
-    replaceAt(index, lamel);
-    return true;
-}
-
-void SharedLamelList::replaceAt(qsizetype index, const Lamel &lamel)
-{
-    m_lamels[index] = lamel;
-    emit lamelReplaced(index);
-    emit lamelsChanged();
-}
-
-void SharedLamelList::removeAt(qsizetype index)
-{
-    const Lamel removed = m_lamels.takeAt(index);
-    emit lamelRemoved(index, removed);
-    emit lamelsChanged();
-}
-
 QList<Lamel> SharedLamelList::fetchLamels() const
 {
     if (!m_panelId)
         return {};
     const qint64 panelId = *m_panelId;
     try {
-        return m_dbWriter.write(
+        return m_list.dbWriter().write(
             [panelId](DatabaseConnection &db) { return Panel::lamels().fetchAll(db, panelId); });
     } catch (const std::exception &error) {
-        throw lamelError(error, ModelError::Outcome::nothingDone);
+        throw m_list.failure(error, ModelError::Outcome::nothingDone);
     }
 }
 
@@ -109,94 +73,51 @@ void SharedLamelList::addLamel()
     if (!m_panelId)
         throw ModelError(ModelError::Kind::failed,
                          tr("the panel has not been stored, so it cannot hold lamels."));
-    const qint64 panelId = *m_panelId;
-    // The lamel is appended inside the transaction, after a successful insert; the signals
-    // wait until the transaction is over, since a receiver may start one of its own and the
-    // writer takes one at a time.
-    bool appended = false;
-    const auto announce = [this, &appended] {
-        if (!appended)
-            return;
-        emit lamelInserted(m_lamels.size() - 1);
-        emit lamelsChanged();
-    };
-    try {
-        m_dbWriter.write([this, panelId, &appended](DatabaseConnection &db) {
-            Lamel lamel(panelId);
-            insertRecord(db, lamel);
-            m_lamels.append(lamel);
-            appended = true;
-        });
-    } catch (const std::exception &error) {
-        // A failed commit keeps the new lamel in the list; the windows must hear of it.
-        announce();
-        throw lamelError(error, ModelError::Outcome::nothingDone);
-    }
-    announce();
+    m_list.add(Lamel(*m_panelId));
 }
 
 void SharedLamelList::updateLamel(const Lamel &lamel)
 {
     // A copy: the argument may be a reference into the list that is about to change.
     const Lamel updated = lamel;
-    replaceLamelInList(updated);
-    try {
-        m_dbWriter.write([&updated](DatabaseConnection &db) { rewriteRecordRow(db, updated); });
-    } catch (const std::exception &error) {
-        ModelError failure = lamelError(error, ModelError::Outcome::changeKept);
-        if (failure.kind() == ModelError::Kind::gone) {
-            if (m_unstored.forget(updated.id))
-                emit unstoredChangesStored();
-            const qsizetype index = indexOfRecord(m_lamels, updated.id);
-            if (index >= 0)
-                removeAt(index);
-        } else if (updated.id) {
-            m_unstored.keepRewrite(*updated.id);
-            UnstoredChangeRetries::keep(shared_from_this());
-        }
-        throw failure;
-    }
-    // The whole lamel is stored now, whatever was kept of it before.
-    if (m_unstored.forget(updated.id))
-        emit unstoredChangesStored();
+    m_list.replace(updated);
+    m_list.storeRewrite(updated);
 }
 
 void SharedLamelList::deleteLamel(const Lamel &lamel)
 {
     const Lamel deleted = lamel;
-    const qsizetype index = indexOfRecord(m_lamels, deleted.id);
-    if (index >= 0)
-        removeAt(index);
-    try {
-        m_dbWriter.write([&deleted](DatabaseConnection &db) { deleteRecordRow(db, deleted); });
-    } catch (const std::exception &error) {
-        m_unstored.keepDeletion(deleted);
-        UnstoredChangeRetries::keep(shared_from_this());
-        throw lamelError(error, ModelError::Outcome::changeKept);
-    }
-    if (m_unstored.forget(deleted.id))
-        emit unstoredChangesStored();
+    m_list.remove(deleted.id);
+    m_list.storeDeletion(deleted);
 }
 
-void SharedLamelList::storeUnstoredChanges()
+void SharedLamelList::recordsReset()
 {
-    if (m_unstored.isEmpty())
-        return;
-    QList<qint64> gone;
-    try {
-        gone = m_unstored.store(m_dbWriter, m_lamels);
-    } catch (const std::exception &error) {
-        throw lamelError(error, ModelError::Outcome::changeKept);
-    }
-    dropGone(gone);
-    emit unstoredChangesStored();
+    emit lamelsReset();
+    emit lamelsChanged();
 }
 
-void SharedLamelList::dropGone(const QList<qint64> &lamelIds)
+void SharedLamelList::recordInserted(qsizetype index)
 {
-    for (const qint64 id : lamelIds) {
-        const qsizetype index = indexOfRecord(m_lamels, id);
-        if (index >= 0)
-            removeAt(index);
-    }
+    emit lamelInserted(index);
+    emit lamelsChanged();
+}
+
+void SharedLamelList::recordReplaced(qsizetype index)
+{
+    emit lamelReplaced(index);
+    emit lamelsChanged();
+}
+
+void SharedLamelList::recordRemoved(qsizetype index, const Lamel &removed)
+{
+    emit lamelRemoved(index, removed);
+    emit lamelsChanged();
+}
+
+void SharedLamelList::keepUntilStored()
+{
+    // Held by the retries, not by this list itself: it goes once its changes are stored and
+    // no window shows it.
+    UnstoredChangeRetries::keep(shared_from_this());
 }

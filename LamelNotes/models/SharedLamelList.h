@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/UnstoredChanges.h"
+#include "models/StoredRecordList.h"
 #include "storage/DatabaseHandle.h"
 #include "storage/Lamel.h"
 #include "storage/Panel.h"
@@ -17,7 +17,7 @@
 // transaction, and announces the change as what it is (one lamel added, replaced or removed),
 // so that a window pays for what changed, not for the whole list. A change the notes file
 // refuses stays in the list and is tried again until it is stored; the list stays alive for
-// that even when no window shows it any more.
+// that even when no window shows it any more. Failures come out as ModelErrors.
 class SharedLamelList : public QObject, public std::enable_shared_from_this<SharedLamelList>
 {
     Q_OBJECT
@@ -28,34 +28,31 @@ public:
     static std::shared_ptr<SharedLamelList> of(const Panel &panel, const DatabaseHandle &dbWriter);
     ~SharedLamelList() override;
 
-    const DatabaseHandle &dbWriter() const { return m_dbWriter; }
-
     // Read from the file once, when first shown; a failed load is tried again by the next
-    // window that shows the panel.
+    // detail that shows the panel.
     bool isLoaded() const { return m_loaded; }
     void load();
 
-    const QList<Lamel> &lamels() const { return m_lamels; }
+    const QList<Lamel> &lamels() const { return m_list.records(); }
     // The whole list written at once.
-    void setLamels(QList<Lamel> lamels);
+    void setLamels(QList<Lamel> lamels) { m_list.setRecords(std::move(lamels)); }
     // Writes one element, found by id from the front, in memory only. Returns false (and
     // changes nothing) when no element has that id.
-    bool replaceLamelInList(const Lamel &lamel);
+    bool replaceLamelInList(const Lamel &lamel) { return m_list.replace(lamel); }
 
-    // Every operation throws a ModelError when the file fails it.
     QList<Lamel> fetchLamels() const;
     void addLamel();
     // A lamel whose row is gone leaves the list.
     void updateLamel(const Lamel &lamel);
     void deleteLamel(const Lamel &lamel);
 
-    bool hasUnstoredChanges() const { return !m_unstored.isEmpty(); }
+    bool hasUnstoredChanges() const { return m_list.hasUnstoredChanges(); }
     bool hasUnstoredChange(std::optional<qint64> lamelId) const
     {
-        return m_unstored.contains(lamelId);
+        return m_list.hasUnstoredChange(lamelId);
     }
-    // Tries again, now, what the file refused before; throws a ModelError when it still does.
-    void storeUnstoredChanges();
+    // Tries again, now, what the file refused before; throws when it still does.
+    void storeUnstoredChanges() { m_list.storeUnstoredChanges(); }
 
 signals:
     void lamelsReset();
@@ -68,16 +65,17 @@ signals:
     void unstoredChangesStored();
 
 private:
+    friend class StoredRecordList<Lamel, SharedLamelList>;
+
     SharedLamelList(const Panel &panel, DatabaseHandle dbWriter);
 
-    void replaceAt(qsizetype index, const Lamel &lamel);
-    void removeAt(qsizetype index);
-    // The lamels whose rows turned out to be gone leave the list.
-    void dropGone(const QList<qint64> &lamelIds);
+    void recordsReset();
+    void recordInserted(qsizetype index);
+    void recordReplaced(qsizetype index);
+    void recordRemoved(qsizetype index, const Lamel &removed);
+    void keepUntilStored();
 
     const std::optional<qint64> m_panelId;
-    const DatabaseHandle m_dbWriter;
-    QList<Lamel> m_lamels;
+    StoredRecordList<Lamel, SharedLamelList> m_list;
     bool m_loaded = false;
-    UnstoredChanges<Lamel> m_unstored;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/UnstoredChanges.h"
+#include "models/StoredRecordList.h"
 #include "storage/DatabaseHandle.h"
 #include "storage/Panel.h"
 
@@ -8,14 +8,13 @@
 #include <QObject>
 
 #include <memory>
-#include <optional>
 
 // The panels as this program holds them: one list per open database, shared by the models of
 // every window, so that a panel added, renamed or deleted in one window is so in all of them at
 // once. It holds the panels' stored values; what belongs to one window (its selection, a
 // rename in progress) stays with that window's model. Changes are announced as what they are
 // (one panel added, replaced or removed). A change the notes file refuses stays in the list
-// and is tried again until it is stored.
+// and is tried again until it is stored. Failures come out as ModelErrors.
 class SharedPanelList : public QObject, public std::enable_shared_from_this<SharedPanelList>
 {
     Q_OBJECT
@@ -25,29 +24,28 @@ public:
     static std::shared_ptr<SharedPanelList> of(const DatabaseHandle &dbWriter);
     ~SharedPanelList() override;
 
-    const DatabaseHandle &dbWriter() const { return m_dbWriter; }
+    const DatabaseHandle &dbWriter() const { return m_list.dbWriter(); }
 
     bool isLoaded() const { return m_loaded; }
     // Reads the list from the file; a failed load is tried again by the next window made.
     void load();
 
-    const QList<Panel> &panels() const { return m_panels; }
-    void setPanels(QList<Panel> panels);
+    const QList<Panel> &panels() const { return m_list.records(); }
+    void setPanels(QList<Panel> panels) { m_list.setRecords(std::move(panels)); }
 
-    // Every operation throws a ModelError when the file fails it.
     QList<Panel> fetchPanels() const;
     // Inserts a new panel and appends it, inside the transaction.
-    void addPanel();
+    void addPanel() { m_list.add(Panel()); }
     // In memory only; the element with that id, found from the front. False when none has it.
-    bool replacePanelInList(const Panel &panel);
-    bool removePanelFromList(const Panel &panel);
+    bool replacePanelInList(const Panel &panel) { return m_list.replace(panel); }
+    bool removePanelFromList(const Panel &panel) { return m_list.remove(panel.id); }
     // Rewrites the panel's row. A panel whose row is gone leaves the list.
-    void storePanel(const Panel &panel);
-    void storeDeletion(const Panel &panel);
+    void storePanel(const Panel &panel) { m_list.storeRewrite(panel); }
+    void storeDeletion(const Panel &panel) { m_list.storeDeletion(panel); }
 
-    bool hasUnstoredChanges() const { return !m_unstored.isEmpty(); }
-    // Tries again, now, what the file refused before; throws a ModelError when it still does.
-    void storeUnstoredChanges();
+    bool hasUnstoredChanges() const { return m_list.hasUnstoredChanges(); }
+    // Tries again, now, what the file refused before; throws when it still does.
+    void storeUnstoredChanges() { m_list.storeUnstoredChanges(); }
 
 signals:
     void panelsReset();
@@ -58,12 +56,16 @@ signals:
     void unstoredChangesStored();
 
 private:
+    friend class StoredRecordList<Panel, SharedPanelList>;
+
     explicit SharedPanelList(DatabaseHandle dbWriter);
 
-    void removeAt(qsizetype index);
+    void recordsReset() { emit panelsReset(); }
+    void recordInserted(qsizetype index) { emit panelInserted(index); }
+    void recordReplaced(qsizetype index) { emit panelReplaced(index); }
+    void recordRemoved(qsizetype index, const Panel &removed) { emit panelRemoved(index, removed); }
+    void keepUntilStored();
 
-    const DatabaseHandle m_dbWriter;
-    QList<Panel> m_panels;
+    StoredRecordList<Panel, SharedPanelList> m_list;
     bool m_loaded = false;
-    UnstoredChanges<Panel> m_unstored;
 };

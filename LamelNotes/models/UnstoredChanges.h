@@ -21,7 +21,11 @@ public:
         return id && (m_rewrites.contains(*id) || indexOfRecord(m_deletions, id) >= 0);
     }
 
-    void keepRewrite(qint64 id) { m_rewrites.insert(id); }
+    void keepRewrite(const Record &record)
+    {
+        if (record.id && indexOfRecord(m_deletions, record.id) < 0)
+            m_rewrites.insert(*record.id);
+    }
     // Takes the place of a rewrite still kept for it.
     void keepDeletion(const Record &record)
     {
@@ -30,14 +34,13 @@ public:
         m_rewrites.remove(*record.id);
         m_deletions.append(record);
     }
-    // Stored some other way, or nothing left to store. True when a kept change was the last.
-    bool forget(const std::optional<qint64> &id)
+    // Stored some other way, or nothing left to store.
+    void forget(const std::optional<qint64> &id)
     {
-        if (!contains(id))
-            return false;
+        if (!id)
+            return;
         m_rewrites.remove(*id);
         m_deletions.removeIf([&id](const Record &record) { return record.id == id; });
-        return isEmpty();
     }
 
     // Stores every kept change in one transaction, a rewrite only while its record is still
