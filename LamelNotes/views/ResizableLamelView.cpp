@@ -209,6 +209,8 @@ void ResizableLamelView::showStoredText(const QString &text)
     // What the user could undo was typed over a text that is no longer there.
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document);
+    // In an edit block this cursor, used once, skips working out its own place on the screen.
+    cursor.beginEditBlock();
     cursor.setPosition(int(prefix));
     cursor.setPosition(int(shown.size() - suffix), QTextCursor::KeepAnchor);
     const QString replacement = text.mid(prefix, text.size() - prefix - suffix);
@@ -216,6 +218,7 @@ void ResizableLamelView::showStoredText(const QString &text)
         cursor.removeSelectedText();
     else
         cursor.insertText(replacement);
+    cursor.endEditBlock();
     document->setUndoRedoEnabled(true);
     m_storedText = text;
 }
