@@ -226,3 +226,11 @@ bool DatabaseConnection::isInTransaction() const
 {
     return sqlite3_get_autocommit(m_database->getHandle()) == 0;
 }
+
+void DatabaseConnection::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    if (timeout == m_busyTimeout)
+        return;
+    m_database->setBusyTimeout(int(timeout.count()));
+    m_busyTimeout = timeout;
+}

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,7 +29,8 @@ class DatabaseConnection
 {
 public:
     // Opens the file for reading and writing, creating it when missing and following symbolic
-    // links. Foreign keys are switched on; a locked database fails at once instead of waiting.
+    // links. Foreign keys are switched on; a locked database fails at once instead of waiting,
+    // until setBusyTimeout says otherwise.
     explicit DatabaseConnection(const QString &path);
     ~DatabaseConnection();
     Q_DISABLE_COPY_MOVE(DatabaseConnection)
@@ -56,6 +58,10 @@ public:
 
     bool isInTransaction() const;
 
+    // How long a statement waits for a lock that another connection holds before it fails
+    // with the database's busy error; zero fails at once.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+
 private:
     SQLite::Statement &prepared(const std::string &sql);
 
@@ -70,4 +76,5 @@ private:
     std::unordered_map<std::string, std::string> m_insertStatements;
     std::unordered_map<std::string, UpdateStatement> m_updateStatements;
     std::unordered_map<std::string, QStringList> m_tableColumns;
+    std::chrono::milliseconds m_busyTimeout{0};
 };

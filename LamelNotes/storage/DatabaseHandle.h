@@ -25,6 +25,12 @@ public:
     // Closes the pool's writer for every copy of the handle; later writes fail.
     void close() const { m_pool->close(); }
 
+    // A write waits up to DatabasePool::busyTimeout for another program's lock on the file,
+    // unless such a wait ran out before and no write has taken the lock since, or the thread
+    // is in an ImpatientWrites scope: then it fails at once. This makes the next write wait
+    // again, as a try that the user asks for should.
+    void waitForLockAgain() const { m_pool->waitForLockAgain(); }
+
     // Runs body in one IMMEDIATE transaction on the writer and returns what it returns.
     // Commits when body returns; rolls back and rethrows when it throws. The calling thread
     // waits. A body must not start another transaction on the same handle.
@@ -32,7 +38,7 @@ public:
     std::invoke_result_t<Body, DatabaseConnection &> write(Body &&body) const
     {
         DatabasePool::WriterLease writer(*m_pool);
-        WriteTransaction transaction(writer.connection());
+        WriteTransaction transaction(writer);
         if constexpr (std::is_void_v<std::invoke_result_t<Body, DatabaseConnection &>>) {
             std::invoke(std::forward<Body>(body), writer.connection());
             transaction.commit();

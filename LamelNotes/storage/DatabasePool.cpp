@@ -2,6 +2,7 @@
 
 #include "storage/DatabaseConnection.h"
 #include "storage/DatabaseErrors.h"
+#include "storage/ImpatientWrites.h"
 
 #include <stdexcept>
 
@@ -30,6 +31,9 @@ DatabasePool::WriterLease::WriterLease(DatabasePool &pool) : m_pool(pool)
         throw std::logic_error("A write transaction was started inside another one");
     m_lock = std::unique_lock(m_pool.m_writerMutex);
     m_pool.m_writerOwner = std::this_thread::get_id();
+    m_waits = !ImpatientWrites::inEffect() && !m_pool.m_lockOutlastedWait;
+    if (m_pool.m_writer)
+        m_pool.m_writer->setBusyTimeout(m_waits ? busyTimeout : std::chrono::milliseconds(0));
 }
 
 DatabasePool::WriterLease::~WriterLease()
@@ -42,4 +46,15 @@ DatabaseConnection &DatabasePool::WriterLease::connection() const
     if (!m_pool.m_writer)
         throw DatabaseError(QStringLiteral("The notes file %1 has been closed").arg(m_pool.m_path));
     return *m_pool.m_writer;
+}
+
+void DatabasePool::WriterLease::lockTaken()
+{
+    m_pool.m_lockOutlastedWait = false;
+}
+
+void DatabasePool::WriterLease::lockHeldElsewhere()
+{
+    if (m_waits)
+        m_pool.m_lockOutlastedWait = true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DatabasePool.h"
+
 #include <QtGlobal>
 
 class DatabaseConnection;
@@ -10,6 +12,8 @@ class WriteTransaction
 {
 public:
     explicit WriteTransaction(DatabaseConnection &connection);
+    // On the writer of the lease, which learns whether another program held the lock.
+    explicit WriteTransaction(DatabasePool::WriterLease &writer);
     ~WriteTransaction();
     Q_DISABLE_COPY_MOVE(WriteTransaction)
 

@@ -194,8 +194,10 @@ void TestAppDatabase::connectionSettings()
         };
     };
     QCOMPARE(test.handle().write(setting("PRAGMA foreign_keys")), 1);
-    QCOMPARE(test.handle().write(setting("PRAGMA synchronous")), 1);  // NORMAL
-    QCOMPARE(test.handle().write(setting("PRAGMA busy_timeout")), 0); // a lock fails at once
+    QCOMPARE(test.handle().write(setting("PRAGMA synchronous")), 1); // NORMAL
+    // Another program's quick write is waited for.
+    QCOMPARE(test.handle().write(setting("PRAGMA busy_timeout")),
+             qint64(DatabasePool::busyTimeout.count()));
 }
 
 void TestAppDatabase::firstStartRecordsBothMigrations()

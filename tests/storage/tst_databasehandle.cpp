@@ -2,6 +2,7 @@
 #include "TemporaryDatabase.h"
 #include "WriteLock.h"
 #include "storage/DatabaseHandle.h"
+#include "storage/ImpatientWrites.h"
 #include "storage/Panel.h"
 #include "storage/StoredRecord.h"
 
@@ -63,7 +64,8 @@ private slots:
     void voidBodyCommits();
     void throwingBodyRollsBack_data();
     void throwingBodyRollsBack();
-    void lockedDatabaseFailsAtOnce();
+    void lockedDatabaseIsWaitedForBriefly();
+    void impatientWritesDoNotWait();
     void nestedWriteThrowsInsteadOfDeadlocking();
     void writesFromSeveralThreadsAreSerialized();
 };
@@ -123,29 +125,91 @@ void TestDatabaseHandle::throwingBodyRollsBack()
     QCOMPARE(raw.lines("SELECT title FROM panel ORDER BY id"), QStringList({"before", "after"}));
 }
 
-void TestDatabaseHandle::lockedDatabaseFailsAtOnce()
+// Another program's quick write is waited for; a lock held for long fails the write after
+// the wait, and later writes at once, until one gets through.
+void TestDatabaseHandle::lockedDatabaseIsWaitedForBriefly()
 {
+    using namespace std::chrono_literals;
     TemporaryDatabase test;
-    std::optional<WriteLock> otherProcess(std::in_place, test.filePath());
+    const auto busyTimeout = qint64(DatabasePool::busyTimeout.count());
+    // Elapsed milliseconds, or -1 when the write failed with the busy error.
+    const auto timedWrite = [&test](qint64 &elapsed) {
+        QElapsedTimer timer;
+        timer.start();
+        bool bodyRan = false;
+        try {
+            test.handle().write([&bodyRan](DatabaseConnection &connection) {
+                bodyRan = true;
+                insertPanel(connection);
+            });
+        } catch (const SQLite::Exception &error) {
+            elapsed = timer.elapsed();
+            return error.getErrorCode() == SQLITE_BUSY && !bodyRan ? -1 : -2;
+        }
+        elapsed = timer.elapsed();
+        return bodyRan ? 1 : -2;
+    };
+    qint64 elapsed = 0;
 
-    bool bodyRan = false;
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        test.handle().write([&](DatabaseConnection &connection) {
-            bodyRan = true;
-            insertPanel(connection);
+    {
+        // A quick write of another program, over before the wait runs out.
+        std::promise<void> locked;
+        std::thread other([&test, &locked] {
+            WriteLock lock(test.filePath());
+            locked.set_value();
+            std::this_thread::sleep_for(300ms);
         });
-        QFAIL("the write did not fail");
-    } catch (const SQLite::Exception &error) {
-        QCOMPARE(error.getErrorCode(), SQLITE_BUSY);
+        locked.get_future().wait();
+        const int outcome = timedWrite(elapsed);
+        other.join();
+        QCOMPARE(outcome, 1);
     }
-    QVERIFY2(timer.elapsed() < 2000, "the write waited for the lock");
-    QVERIFY(!bodyRan);
+    QCOMPARE(panelCount(test.filePath()), 1);
+
+    std::optional<WriteLock> otherProcess(std::in_place, test.filePath());
+    QCOMPARE(timedWrite(elapsed), -1);
+    QVERIFY2(elapsed >= busyTimeout - 100, qPrintable(QString::number(elapsed)));
+    // Held for long: the next write does not freeze its caller again.
+    QCOMPARE(timedWrite(elapsed), -1);
+    QVERIFY2(elapsed < busyTimeout / 2, qPrintable(QString::number(elapsed)));
+    // Unless a try the user asked for.
+    test.handle().waitForLockAgain();
+    QCOMPARE(timedWrite(elapsed), -1);
+    QVERIFY2(elapsed >= busyTimeout - 100, qPrintable(QString::number(elapsed)));
 
     otherProcess.reset();
-    test.handle().write([](DatabaseConnection &connection) { insertPanel(connection); });
-    QCOMPARE(panelCount(test.filePath()), 1);
+    QCOMPARE(timedWrite(elapsed), 1);
+    // Got through: a lock taken again is waited for again.
+    otherProcess.emplace(test.filePath());
+    QCOMPARE(timedWrite(elapsed), -1);
+    QVERIFY2(elapsed >= busyTimeout - 100, qPrintable(QString::number(elapsed)));
+    otherProcess.reset();
+    QCOMPARE(panelCount(test.filePath()), 2);
+}
+
+// A try that runs by itself must not freeze the window while another program holds the lock.
+void TestDatabaseHandle::impatientWritesDoNotWait()
+{
+    TemporaryDatabase test;
+    WriteLock otherProcess(test.filePath());
+    QElapsedTimer timer;
+    timer.start();
+    {
+        const ImpatientWrites impatient;
+        {
+            const ImpatientWrites nested;
+        }
+        QVERIFY(ImpatientWrites::inEffect());
+        try {
+            test.handle().write([](DatabaseConnection &connection) { insertPanel(connection); });
+            QFAIL("the write did not fail");
+        } catch (const SQLite::Exception &error) {
+            QCOMPARE(error.getErrorCode(), SQLITE_BUSY);
+        }
+    }
+    QVERIFY2(timer.elapsed() < DatabasePool::busyTimeout.count() / 2,
+             qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!ImpatientWrites::inEffect());
 }
 
 void TestDatabaseHandle::nestedWriteThrowsInsteadOfDeadlocking()
