@@ -2,8 +2,13 @@
 
 #include "models/ModelError.h"
 #include "models/SharedLamelList.h"
+#include "models/UnstoredChangeRetries.h"
 #include "storage/AppDatabase.h"
+#include "storage/ImpatientWrites.h"
 #include "storage/StoredRecord.h"
+
+#include <QScopedValueRollback>
+#include <QTimer>
 
 #include <utility>
 
@@ -17,7 +22,7 @@ LamelListViewModel::LamelListViewModel(const Panel &panel, DatabaseHandle dbWrit
 {
     SharedLamelList *list = m_list.get();
     connect(list, &SharedLamelList::lamelsChanged, this, &LamelListViewModel::lamelsChanged);
-    connect(list, &SharedLamelList::lamelsReset, this, &LamelListViewModel::lamelsReset);
+    connect(list, &SharedLamelList::lamelsReset, this, &LamelListViewModel::followReset);
     connect(list, &SharedLamelList::lamelInserted, this, &LamelListViewModel::lamelInserted);
     connect(list, &SharedLamelList::lamelReplaced, this, &LamelListViewModel::lamelReplaced);
     connect(list, &SharedLamelList::lamelRemoved, this, &LamelListViewModel::lamelRemoved);
@@ -37,6 +42,7 @@ void LamelListViewModel::load()
     }
     // The detail that makes the model cannot handle an exception here: a failure leaves
     // what the steps so far produced and is kept for the view to show.
+    const QScopedValueRollback loading(m_loading, true);
     try {
         if (!m_list->isLoaded())
             m_list->load();
@@ -44,8 +50,42 @@ void LamelListViewModel::load()
         if (lamels().isEmpty())
             addLamel();
     } catch (const ModelError &error) {
-        m_loadError = error.message();
+        m_loadError = tr("%1 Lamels keeps trying, and shows them once it can.").arg(error.reason());
+        if (!m_loadRetry) {
+            m_loadRetry = new QTimer(this);
+            m_loadRetry->setInterval(UnstoredChangeRetries::interval);
+            connect(m_loadRetry, &QTimer::timeout, this, &LamelListViewModel::retryLoad);
+        }
+        m_loadRetry->start();
+        return;
     }
+    if (!m_loadError.isEmpty())
+        finishLoading();
+}
+
+void LamelListViewModel::retryLoad()
+{
+    if (m_loadError.isEmpty() || !m_panel.id)
+        return;
+    const ImpatientWrites impatient;
+    load();
+}
+
+void LamelListViewModel::followReset()
+{
+    emit lamelsReset();
+    // Another detail's try has loaded the lamels this one could not.
+    if (!m_loading && !m_loadError.isEmpty() && m_list->isLoaded()) {
+        m_hasUnreadableValues = someValuesUnreadable(lamels());
+        finishLoading();
+    }
+}
+
+void LamelListViewModel::finishLoading()
+{
+    m_loadError.clear();
+    m_loadRetry->stop();
+    emit loaded();
 }
 
 const QList<Lamel> &LamelListViewModel::lamels() const

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 class SharedLamelList;
 
 // The lamels of one panel, for one detail: a view of the panel's shared list (the same for
@@ -39,8 +40,12 @@ public:
     const Panel &panel() const { return m_panel; }
 
     // Why loading the lamels failed when the model was made, in the user's words; empty when
-    // it did not.
+    // it did not, or once a later try has loaded them.
     QString loadError() const { return m_loadError; }
+    // After a failed load: tries again now, without waiting for another program's lock. The
+    // model also tries by itself every few seconds until the lamels are loaded, by it or by
+    // another window's model of the panel.
+    void retryLoad();
     // Whether some stored values of the loaded lamels could not be read; their defaults stand
     // in for them.
     bool hasUnreadableValues() const { return m_hasUnreadableValues; }
@@ -69,12 +74,18 @@ signals:
     void lamelRemoved(qsizetype index, const Lamel &removed);
     // The last change the file had refused is stored now.
     void unstoredChangesStored();
+    // The lamels that could not be loaded when the model was made are loaded now.
+    void loaded();
 
 private:
     void load();
+    void followReset();
+    void finishLoading();
 
     Panel m_panel;
     std::shared_ptr<SharedLamelList> m_list;
     QString m_loadError;
+    QTimer *m_loadRetry = nullptr;
+    bool m_loading = false;
     bool m_hasUnreadableValues = false;
 };

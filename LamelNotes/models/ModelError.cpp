@@ -2,8 +2,9 @@
 
 #include "storage/DatabaseErrors.h"
 
-ModelError::ModelError(Kind kind, const QString &message, bool changeKept)
-    : std::runtime_error(message.toStdString()), m_kind(kind), m_changeKept(changeKept)
+ModelError::ModelError(Kind kind, const QString &message, bool changeKept, const QString &reason)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_changeKept(changeKept),
+      m_reason(reason.isNull() ? message : reason)
 {
 }
 
@@ -53,8 +54,8 @@ ModelError ModelError::fromDatabaseError(const std::exception &error, Record rec
                           tr("%1 The change is kept and will be saved as soon as the file "
                              "allows it.")
                               .arg(reason),
-                          true);
+                          true, reason);
     if (kind == Kind::busy)
-        return ModelError(kind, tr("%1 Try again in a moment.").arg(reason));
+        return ModelError(kind, tr("%1 Try again in a moment.").arg(reason), false, reason);
     return ModelError(kind, reason);
 }

@@ -25,7 +25,9 @@ public:
     };
     enum class Record { panel, lamel };
 
-    ModelError(Kind kind, const QString &message, bool changeKept = false);
+    // reason: the message's part that says why, when the message says more.
+    ModelError(Kind kind, const QString &message, bool changeKept = false,
+               const QString &reason = QString());
 
     // The database error of an operation on a panel or lamel, told as what it means to the user.
     static ModelError fromDatabaseError(const std::exception &error, Record record,
@@ -35,8 +37,11 @@ public:
     // Starts in lower case, to follow "The text could not be saved: " and the like.
     QString message() const { return QString::fromUtf8(what()); }
     bool changeKept() const { return m_changeKept; }
+    // Why, without what became of the change: "the disk is full.".
+    QString reason() const { return m_reason; }
 
 private:
     Kind m_kind;
     bool m_changeKept;
+    QString m_reason;
 };

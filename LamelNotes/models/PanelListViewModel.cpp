@@ -4,9 +4,11 @@
 #include "models/SharedPanelList.h"
 #include "models/UnstoredChangeRetries.h"
 #include "storage/AppDatabase.h"
+#include "storage/ImpatientWrites.h"
 #include "storage/StoredRecord.h"
 
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <utility>
 
@@ -32,24 +34,63 @@ PanelListViewModel::~PanelListViewModel() = default;
 
 void PanelListViewModel::load()
 {
-    if (m_list->isLoaded()) {
-        m_panels = m_list->panels();
-        if (!m_panels.isEmpty())
-            m_selected = m_panels.first();
-    } else {
-        // The window that makes the model has no way to handle an exception here, so a
-        // failure leaves whatever the steps so far produced and is kept for the view to show.
-        try {
-            if (fetchPanels().isEmpty())
-                addPanel();
-            m_list->load();
-            selectFirst();
-        } catch (const ModelError &error) {
-            m_loadError = error.message();
-            return;
-        }
+    if (!m_list->isLoaded()) {
+        loadSharedList();
+        return;
+    }
+    m_panels = m_list->panels();
+    if (!m_panels.isEmpty())
+        m_selected = m_panels.first();
+    m_hasUnreadableValues = someValuesUnreadable(m_panels);
+}
+
+void PanelListViewModel::loadSharedList()
+{
+    // The window that makes the model has no way to handle an exception here, so a failure
+    // leaves whatever the steps so far produced and is kept for the view to show.
+    const QScopedValueRollback loading(m_loading, true);
+    // A first panel whose commit failed at an earlier try has no row, and the window that
+    // made that try holds it: this try starts every window over, and adds its own.
+    if (!m_list->panels().isEmpty())
+        m_list->setPanels({});
+    try {
+        if (fetchPanels().isEmpty())
+            addPanel();
+        m_list->load();
+        selectFirst();
+    } catch (const ModelError &error) {
+        loadFailed(error.reason());
+        return;
     }
     m_hasUnreadableValues = someValuesUnreadable(m_panels);
+    if (!m_loadError.isEmpty())
+        finishLoading();
+}
+
+void PanelListViewModel::loadFailed(const QString &reason)
+{
+    m_loadError = tr("%1 Lamels keeps trying, and shows them once it can.").arg(reason);
+    if (!m_loadRetry) {
+        m_loadRetry = new QTimer(this);
+        m_loadRetry->setInterval(UnstoredChangeRetries::interval);
+        connect(m_loadRetry, &QTimer::timeout, this, &PanelListViewModel::retryLoad);
+    }
+    m_loadRetry->start();
+}
+
+void PanelListViewModel::retryLoad()
+{
+    if (m_loadError.isEmpty() || m_list->isLoaded())
+        return;
+    const ImpatientWrites impatient;
+    loadSharedList();
+}
+
+void PanelListViewModel::finishLoading()
+{
+    m_loadError.clear();
+    m_loadRetry->stop();
+    emit loaded();
 }
 
 const DatabaseHandle &PanelListViewModel::dbWriter() const
@@ -205,4 +246,9 @@ void PanelListViewModel::followReset()
     // A window whose panel is no longer listed (or that had none yet) shows the first.
     if (!m_selected || indexOfRecord(m_panels, m_selected->id) < 0)
         selectFirst();
+    // Another window's try has loaded the panels this one could not.
+    if (!m_loading && !m_loadError.isEmpty() && m_list->isLoaded()) {
+        m_hasUnreadableValues = someValuesUnreadable(m_panels);
+        finishLoading();
+    }
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 class SharedPanelList;
 
 // The panels of one window and the selected one. The panels are the program's shared list
@@ -44,8 +45,12 @@ public:
     const DatabaseHandle &dbWriter() const;
 
     // Why loading the panels failed when the model was made, in the user's words; empty
-    // when it did not.
+    // when it did not, or once a later try has loaded them.
     QString loadError() const { return m_loadError; }
+    // After a failed load: tries again now, without waiting for another program's lock. The
+    // model also tries by itself every few seconds until the panels are loaded, here or in
+    // another window.
+    void retryLoad();
     // Whether some stored values of the loaded panels could not be read; their defaults stand
     // in for them.
     bool hasUnreadableValues() const { return m_hasUnreadableValues; }
@@ -66,9 +71,15 @@ signals:
     void selectedChanged();
     // The last change of the panel list that the file had refused is stored now.
     void unstoredChangesStored();
+    // The panels that could not be loaded when the model was made are loaded now.
+    void loaded();
 
 private:
     void load();
+    // Reads the shared list from the file, with a first panel when it has none.
+    void loadSharedList();
+    void loadFailed(const QString &reason);
+    void finishLoading();
     void followInsertion(qsizetype index);
     void followReplacement(qsizetype index);
     void followRemoval(qsizetype index, const Panel &removed);
@@ -81,6 +92,8 @@ private:
     QList<Panel> m_panels;
     std::optional<Panel> m_selected;
     QString m_loadError;
+    QTimer *m_loadRetry = nullptr;
+    bool m_loading = false;
     bool m_hasUnreadableValues = false;
     // This window makes the change the shared list announces, and follows it its own way.
     bool m_changing = false;

@@ -51,8 +51,10 @@ SharedLamelList::~SharedLamelList()
 
 void SharedLamelList::load()
 {
-    setLamels(fetchLamels());
+    QList<Lamel> lamels = fetchLamels();
+    // Loaded by the time the views hear of it.
     m_loaded = true;
+    setLamels(std::move(lamels));
 }
 
 QList<Lamel> SharedLamelList::fetchLamels() const

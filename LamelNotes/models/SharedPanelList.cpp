@@ -39,8 +39,10 @@ SharedPanelList::~SharedPanelList()
 
 void SharedPanelList::load()
 {
-    setPanels(fetchPanels());
+    QList<Panel> panels = fetchPanels();
+    // Loaded by the time the windows hear of it.
     m_loaded = true;
+    setPanels(std::move(panels));
 }
 
 QList<Panel> SharedPanelList::fetchPanels() const

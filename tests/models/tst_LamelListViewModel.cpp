@@ -100,6 +100,8 @@ private slots:
     void panelWhoseLamelsWereAllDeletedGetsAFreshOne();
     void constructionFailure_data();
     void constructionFailure();
+    void failedLoadIsTriedAgainUntilItSucceeds_data();
+    void failedLoadIsTriedAgainUntilItSucceeds();
     void unreadableValuesShowDefaults();
     void panelWithoutId();
 
@@ -214,6 +216,64 @@ void tst_LamelListViewModel::constructionFailure()
     }
     // Nothing was lost and nothing half-made was left behind.
     QCOMPARE(fixture.storedLamels().size(), storedBefore.size());
+}
+
+void tst_LamelListViewModel::failedLoadIsTriedAgainUntilItSucceeds_data()
+{
+    QTest::addColumn<QList<Lamel>>("seeded");
+    QTest::addColumn<bool>("byItself"); // or when asked, as the window does when turned to
+
+    const QList<Lamel> two{lamelValue(1), lamelValue(2)};
+    QTest::newRow("panel with lamels, tried again by itself") << two << true;
+    QTest::newRow("panel with lamels, tried again when asked") << two << false;
+    // The try that loads also makes the first lamel.
+    QTest::newRow("panel without lamels, tried again by itself") << QList<Lamel>{} << true;
+    QTest::newRow("panel without lamels, tried again when asked") << QList<Lamel>{} << false;
+}
+
+// A panel switched to while another program holds the file does not look empty until the
+// user switches away and back: its lamels come once a try succeeds, in every detail showing
+// it.
+void tst_LamelListViewModel::failedLoadIsTriedAgainUntilItSucceeds()
+{
+    QFETCH(QList<Lamel>, seeded);
+    QFETCH(bool, byItself);
+
+    Fixture fixture;
+    fixture.seed(seeded);
+    std::optional<WriteLock> lock(std::in_place, fixture.database.filePath());
+    LamelListViewModel model(storedPanel(panelId), fixture.database.handle());
+    LamelListViewModel otherWindow(storedPanel(panelId), fixture.database.handle());
+    QVERIFY2(readsPlainly(model.loadError()), qPrintable(model.loadError()));
+    QVERIFY(!otherWindow.loadError().isEmpty());
+    QSignalSpy loaded(&model, &LamelListViewModel::loaded);
+    QSignalSpy otherLoaded(&otherWindow, &LamelListViewModel::loaded);
+    QSignalSpy reset(&otherWindow, &LamelListViewModel::lamelsReset);
+    model.retryLoad();
+    QVERIFY(model.lamels().isEmpty());
+    QCOMPARE(loaded.size(), 0);
+    lock.reset();
+
+    if (byItself)
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+    else
+        model.retryLoad();
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(model.loadError(), QString());
+    const QList<Lamel> stored = fixture.storedLamelsOfPanel();
+    QCOMPARE(stored.size(), seeded.isEmpty() ? 1 : seeded.size());
+    if (seeded.isEmpty())
+        checkIsFreshDefaultLamel(stored.first());
+    else
+        QCOMPARE(stored, seeded);
+    QCOMPARE(model.lamels(), stored);
+
+    QCOMPARE(otherLoaded.size(), 1);
+    QVERIFY(reset.size() >= 1);
+    QCOMPARE(otherWindow.loadError(), QString());
+    QCOMPARE(otherWindow.lamels(), stored);
+    otherWindow.retryLoad();
+    QCOMPARE(fixture.storedLamelsOfPanel(), stored);
 }
 
 void tst_LamelListViewModel::unreadableValuesShowDefaults()

@@ -80,6 +80,8 @@ private slots:
     void construction();
     void constructionFailure_data();
     void constructionFailure();
+    void failedLoadIsTriedAgainUntilItSucceeds_data();
+    void failedLoadIsTriedAgainUntilItSucceeds();
     void unreadableValuesShowDefaults();
 
     void addPanel();
@@ -174,6 +176,65 @@ void tst_PanelListViewModel::constructionFailure()
         }
     }
     QCOMPARE(fixture.storedPanels().size(), storedAfterwards);
+}
+
+void tst_PanelListViewModel::failedLoadIsTriedAgainUntilItSucceeds_data()
+{
+    QTest::addColumn<FailingWrites::Way>("failure");
+    QTest::addColumn<bool>("byItself"); // or when asked, as the window does when turned to
+
+    for (const FailingWrites::Way way : FailingWrites::everyWay) {
+        QTest::addRow("%s, tried again by itself", FailingWrites::describe(way)) << way << true;
+        QTest::addRow("%s, tried again when asked", FailingWrites::describe(way)) << way << false;
+    }
+}
+
+// Panels that could not be loaded (the first one could not even be made) do not look gone
+// until a restart: every window of the list gets them once a try succeeds.
+void tst_PanelListViewModel::failedLoadIsTriedAgainUntilItSucceeds()
+{
+    QFETCH(FailingWrites::Way, failure);
+    QFETCH(bool, byItself);
+
+    Fixture fixture;
+    std::optional<FailingWrites> failing(std::in_place, fixture.database.filePath(), failure,
+                                         QStringLiteral("panel"));
+    PanelListViewModel model(fixture.database.handle());
+    PanelListViewModel otherWindow(fixture.database.handle());
+    QVERIFY2(readsPlainly(model.loadError()), qPrintable(model.loadError()));
+    QVERIFY(!otherWindow.loadError().isEmpty());
+    QSignalSpy loaded(&model, &PanelListViewModel::loaded);
+    QSignalSpy otherLoaded(&otherWindow, &PanelListViewModel::loaded);
+
+    // Tries that fail again leave no more than the one panel a failed commit appends.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        model.retryLoad();
+        otherWindow.retryLoad();
+    }
+    QVERIFY(model.panels().size() <= 1);
+    QCOMPARE(loaded.size(), 0);
+    QVERIFY(!model.loadError().isEmpty());
+    failing.reset();
+
+    if (byItself)
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+    else
+        model.retryLoad();
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(model.loadError(), QString());
+    QCOMPARE(model.panels().size(), 1);
+    QCOMPARE(model.panels().first().title, QStringLiteral("Untitiled"));
+    QVERIFY(!model.panels().first().isEditing);
+    QCOMPARE(model.selected(), std::optional(model.panels().first()));
+    QCOMPARE(fixture.storedPanels(), model.panels());
+
+    // The other window shares the list: loaded with it, with nothing more to try.
+    QCOMPARE(otherLoaded.size(), 1);
+    QCOMPARE(otherWindow.loadError(), QString());
+    QCOMPARE(otherWindow.panels(), model.panels());
+    QCOMPARE(otherWindow.selected(), model.selected());
+    otherWindow.retryLoad();
+    QCOMPARE(fixture.storedPanels().size(), 1);
 }
 
 void tst_PanelListViewModel::unreadableValuesShowDefaults()
