@@ -119,9 +119,19 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
     syncSelection();
     syncDetail();
 
+    // The model tries a failed load again by itself; the message goes once it succeeds.
+    connect(m_viewModel, &PanelListViewModel::loaded, this, &ContentView::showUnreadableValues);
     if (!m_viewModel->loadError().isEmpty())
-        showFailure(tr("Could not load the panels"), m_viewModel->loadError());
-    else if (m_viewModel->hasUnreadableValues())
+        m_errorBanner->showMessageUntil(
+            tr("Could not load the panels: %1").arg(m_viewModel->loadError()), m_viewModel,
+            &PanelListViewModel::loaded);
+    else
+        showUnreadableValues();
+}
+
+void ContentView::showUnreadableValues()
+{
+    if (m_viewModel->hasUnreadableValues())
         m_errorBanner->showMessage(tr("Some stored values of the panels could not be read and "
                                       "are shown as defaults. They are replaced only when you "
                                       "rename that panel."));
@@ -400,6 +410,14 @@ void ContentView::flushPendingSaves()
     if (m_detail)
         m_detail->flushPendingSaves();
     PanelListViewModel::storeUnstoredChanges();
+}
+
+bool ContentView::event(QEvent *event)
+{
+    // The user turning to the window: a moment to try again what could not be loaded.
+    if (event->type() == QEvent::WindowActivate)
+        m_viewModel->retryLoad();
+    return QWidget::event(event);
 }
 
 bool ContentView::eventFilter(QObject *watched, QEvent *event)

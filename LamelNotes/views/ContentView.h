@@ -67,6 +67,7 @@ public slots:
     void newPanelAction();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -83,6 +84,7 @@ private:
     void userSelectionChanged();
     void showFailure(const QString &whatFailed, const QString &description,
                      bool changeKept = false);
+    void showUnreadableValues();
 
     PanelListViewModel *m_viewModel;
     ColumnVisibility m_columnVisibility = ColumnVisibility::Automatic;

@@ -54,13 +54,14 @@ LamelListView::LamelListView(LamelListViewModel *viewModel, QWidget *parent)
 
     buildToolbarItems();
 
+    // The model tries a failed load again by itself; the message goes once it succeeds.
+    connect(m_viewModel, &LamelListViewModel::loaded, this, &LamelListView::showUnreadableValues);
     if (!m_viewModel->loadError().isEmpty())
-        m_errorBanner->showMessage(
-            tr("The lamels could not be loaded: %1").arg(m_viewModel->loadError()));
-    else if (m_viewModel->hasUnreadableValues())
-        m_errorBanner->showMessage(tr("Some stored values of these lamels could not be read "
-                                      "and are shown as defaults. They are replaced only when "
-                                      "you change that lamel."));
+        m_errorBanner->showMessageUntil(
+            tr("The lamels could not be loaded: %1").arg(m_viewModel->loadError()), m_viewModel,
+            &LamelListViewModel::loaded);
+    else
+        showUnreadableValues();
 
     // Only what changed is followed: with many windows on one panel, a change costs each of
     // them about one cell.
@@ -83,6 +84,14 @@ LamelListView::~LamelListView()
     delete m_toolbarItems;
     // The cells go before the model, so nothing of theirs outlives it.
     delete m_scrollArea;
+}
+
+void LamelListView::showUnreadableValues()
+{
+    if (m_viewModel->hasUnreadableValues())
+        m_errorBanner->showMessage(tr("Some stored values of these lamels could not be read "
+                                      "and are shown as defaults. They are replaced only when "
+                                      "you change that lamel."));
 }
 
 void LamelListView::buildToolbarItems()
@@ -285,6 +294,14 @@ void LamelListView::reportFailure(const QString &message, bool changeKept)
                                         &LamelListViewModel::unstoredChangesStored);
     else
         m_errorBanner->showMessage(message);
+}
+
+bool LamelListView::event(QEvent *event)
+{
+    // The user turning to the window: a moment to try again what could not be loaded.
+    if (event->type() == QEvent::WindowActivate)
+        m_viewModel->retryLoad();
+    return QWidget::event(event);
 }
 
 bool LamelListView::eventFilter(QObject *watched, QEvent *event)

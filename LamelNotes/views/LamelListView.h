@@ -56,6 +56,7 @@ signals:
     void actionFailed(const QString &message, bool changeKept);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -65,6 +66,7 @@ private:
     void followRemoval(const Lamel &removed);
     void removeCell(qint64 key);
     void reportFailure(const QString &message, bool changeKept);
+    void showUnreadableValues();
     void layOutCells();
     void buildCellsNearViewport();
     // Where the index-th element's cell stands in the row.

@@ -21,6 +21,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <optional>
+
 using namespace ContentViewTesting;
 
 class tst_ContentView : public QObject
@@ -50,6 +52,8 @@ private slots:
     void noSelectionShowsEmptyDetail();
     void failedNewPanelIsReported();
     void failedFirstLoadIsShown();
+    void notesThatCouldNotBeLoadedComeOnceTheFileAllows_data();
+    void notesThatCouldNotBeLoadedComeOnceTheFileAllows();
     void unreadableValuesAreToldOnce();
     void toolbarContentMayGoFirstOrLast_data();
     void toolbarContentMayGoFirstOrLast();
@@ -518,6 +522,73 @@ void tst_ContentView::failedFirstLoadIsShown()
     // Still usable: New Panel tells its own failure.
     view->newPanelAction();
     QVERIFY(view->errorBanner()->message().contains(QStringLiteral("add")));
+}
+
+void tst_ContentView::notesThatCouldNotBeLoadedComeOnceTheFileAllows_data()
+{
+    QTest::addColumn<bool>("atStart");  // the panels at start, or the lamels on switching
+    QTest::addColumn<bool>("byItself"); // or as the user turns to the window
+
+    QTest::newRow("panels at start, by itself") << true << true;
+    QTest::newRow("panels at start, as the window is turned to") << true << false;
+    QTest::newRow("lamels on switching, by itself") << false << true;
+    QTest::newRow("lamels on switching, as the window is turned to") << false << false;
+}
+
+// Another program held the file when the notes were to be read: they must not look gone
+// until a restart, or until the user switches away and back.
+void tst_ContentView::notesThatCouldNotBeLoadedComeOnceTheFileAllows()
+{
+    QFETCH(bool, atStart);
+    QFETCH(bool, byItself);
+
+    TemporaryDatabase database;
+    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
+    StoredRows::insertLamels(database.raw(), ids.at(0), {"at work"});
+    StoredRows::insertLamels(database.raw(), ids.at(1), {"at home", "and more"});
+    std::optional<WriteLock> lock;
+    std::unique_ptr<ContentView> view;
+    ErrorBanner *banner = nullptr;
+    QString expected;
+    if (atStart) {
+        lock.emplace(database.filePath());
+        view = showContentView(database);
+        QCOMPARE(view->sidebarList()->count(), 0);
+        QVERIFY(!view->detail());
+        banner = view->errorBanner();
+        expected = QStringLiteral("Could not load the panels: the notes file is in use by "
+                                  "another program. Lamels keeps trying");
+    } else {
+        view = showContentView(database);
+        lock.emplace(database.filePath());
+        QVERIFY(clickRow(*view, ids.at(1)));
+        QVERIFY(view->detail()->builtCells().isEmpty());
+        banner = view->detail()->errorBanner();
+        expected = QStringLiteral("The lamels could not be loaded: the notes file is in use by "
+                                  "another program. Lamels keeps trying");
+    }
+    QVERIFY(banner->isVisible());
+    QVERIFY2(banner->message().startsWith(expected), qPrintable(banner->message()));
+    lock.reset();
+
+    if (byItself) {
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isHidden(), 10000);
+    } else {
+        QWidget otherWindow;
+        otherWindow.show();
+        otherWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&otherWindow));
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        // Then and there, not at the next try of its own.
+        QVERIFY(banner->isHidden());
+    }
+    QCOMPARE(view->sidebarList()->count(), 2);
+    QVERIFY(view->detail());
+    QCOMPARE(view->detail()->viewModel()->panel().id, ids.at(atStart ? 0 : 1));
+    QTRY_COMPARE(view->detail()->builtCells().size(), atStart ? 1 : 2);
+    QVERIFY(view->errorBanner()->isHidden());
+    QVERIFY(view->detail()->errorBanner()->isHidden());
 }
 
 // One title and one colour that cannot be read: every panel and lamel is shown, and each
