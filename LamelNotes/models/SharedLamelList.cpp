@@ -1,7 +1,9 @@
 #include "models/SharedLamelList.h"
 
 #include "models/ModelError.h"
+#include "models/SharedPanelList.h"
 #include "models/UnstoredChangeRetries.h"
+#include "models/UnstoredNotes.h"
 
 #include <QHash>
 
@@ -36,7 +38,7 @@ std::shared_ptr<SharedLamelList> SharedLamelList::of(const Panel &panel,
 }
 
 SharedLamelList::SharedLamelList(const Panel &panel, DatabaseHandle dbWriter)
-    : m_panelId(panel.id), m_list(*this, std::move(dbWriter))
+    : m_panelId(panel.id), m_panelTitle(panel.title), m_list(*this, std::move(dbWriter))
 {
 }
 
@@ -122,4 +124,23 @@ void SharedLamelList::keepUntilStored()
     // Held by the retries, not by this list itself: it goes once its changes are stored and
     // no window shows it.
     UnstoredChangeRetries::keep(shared_from_this());
+}
+
+void SharedLamelList::describeUnstoredChanges(UnstoredNotes &notes) const
+{
+    if (!m_panelId || !hasUnstoredChanges())
+        return;
+    const QString title = panelTitle();
+    m_list.forEachUnstored([&](const Lamel &lamel, qsizetype index) {
+        notes.lamels.append({*m_panelId, title, index + 1, lamel.text, index < 0});
+    });
+    notes.reason = m_list.unstoredReason();
+}
+
+QString SharedLamelList::panelTitle() const
+{
+    const std::shared_ptr<SharedPanelList> panels = SharedPanelList::of(m_list.dbWriter());
+    if (const std::optional<Panel> panel = recordWithId(panels->panels(), m_panelId))
+        return panel->title;
+    return m_panelTitle;
 }

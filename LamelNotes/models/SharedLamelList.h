@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@
 // so that a window pays for what changed, not for the whole list. A change the notes file
 // refuses stays in the list and is tried again until it is stored; the list stays alive for
 // that even when no window shows it any more. Failures come out as ModelErrors.
+class UnstoredNotes;
+
 class SharedLamelList : public QObject, public std::enable_shared_from_this<SharedLamelList>
 {
     Q_OBJECT
@@ -53,6 +56,8 @@ public:
     }
     // Tries again, now, what the file refused before; throws when it still does.
     void storeUnstoredChanges() { m_list.storeUnstoredChanges(); }
+    // Adds what the file refused, and why, to notes.
+    void describeUnstoredChanges(UnstoredNotes &notes) const;
 
 signals:
     void lamelsReset();
@@ -74,8 +79,11 @@ private:
     void recordReplaced(qsizetype index);
     void recordRemoved(qsizetype index, const Lamel &removed);
     void keepUntilStored();
+    // As the panel list has it, or as it was when this list was made.
+    QString panelTitle() const;
 
     const std::optional<qint64> m_panelId;
+    const QString m_panelTitle;
     StoredRecordList<Lamel, SharedLamelList> m_list;
     bool m_loaded = false;
 };

@@ -2,6 +2,7 @@
 
 #include "models/ModelError.h"
 #include "models/UnstoredChangeRetries.h"
+#include "models/UnstoredNotes.h"
 #include "storage/StoredRecord.h"
 
 #include <QHash>
@@ -52,6 +53,16 @@ QList<Panel> SharedPanelList::fetchPanels() const
     } catch (const std::exception &error) {
         throw m_list.failure(error, ModelError::Outcome::nothingDone);
     }
+}
+
+void SharedPanelList::describeUnstoredChanges(UnstoredNotes &notes) const
+{
+    if (!hasUnstoredChanges())
+        return;
+    m_list.forEachUnstored([&notes](const Panel &panel, qsizetype index) {
+        notes.panels.append({panel.title, index < 0});
+    });
+    notes.reason = m_list.unstoredReason();
 }
 
 void SharedPanelList::keepUntilStored()

@@ -15,6 +15,8 @@
 // rename in progress) stays with that window's model. Changes are announced as what they are
 // (one panel added, replaced or removed). A change the notes file refuses stays in the list
 // and is tried again until it is stored. Failures come out as ModelErrors.
+class UnstoredNotes;
+
 class SharedPanelList : public QObject, public std::enable_shared_from_this<SharedPanelList>
 {
     Q_OBJECT
@@ -46,6 +48,8 @@ public:
     bool hasUnstoredChanges() const { return m_list.hasUnstoredChanges(); }
     // Tries again, now, what the file refused before; throws when it still does.
     void storeUnstoredChanges() { m_list.storeUnstoredChanges(); }
+    // Adds what the file refused, and why, to notes.
+    void describeUnstoredChanges(UnstoredNotes &notes) const;
 
 signals:
     void panelsReset();

@@ -8,6 +8,7 @@
 #include "storage/StoredRecord.h"
 
 #include <QList>
+#include <QString>
 
 #include <exception>
 #include <optional>
@@ -91,6 +92,20 @@ public:
     {
         return m_unstored.contains(id);
     }
+    // Why the file refused the kept changes, in the words of its latest refusal.
+    const QString &unstoredReason() const { return m_unstoredReason; }
+    // Visits every record with a kept change: a rewrite as the list holds it now, with its
+    // position; a deletion as the record was, at position -1.
+    template<typename Visit> void forEachUnstored(Visit visit) const
+    {
+        for (const qint64 id : m_unstored.rewrittenIds()) {
+            const qsizetype index = indexOfRecord(m_records, id);
+            if (index >= 0)
+                visit(m_records.at(index), index);
+        }
+        for (const Record &record : m_unstored.deletions())
+            visit(record, qsizetype(-1));
+    }
     // Tries again, now, what the file refused before.
     void storeUnstoredChanges()
     {
@@ -100,7 +115,9 @@ public:
         try {
             gone = m_unstored.store(m_dbWriter, m_records);
         } catch (const std::exception &error) {
-            throw failure(error, ModelError::Outcome::changeKept);
+            const ModelError told = failure(error, ModelError::Outcome::changeKept);
+            m_unstoredReason = told.reason();
+            throw told;
         }
         for (const qint64 id : std::as_const(gone))
             remove(id);
@@ -137,6 +154,7 @@ private:
                     m_unstored.keepRewrite(record);
                 else
                     m_unstored.keepDeletion(record);
+                m_unstoredReason = told.reason();
                 m_owner.keepUntilStored();
             }
             if (keeping && !hasUnstoredChanges())
@@ -152,4 +170,5 @@ private:
     const DatabaseHandle m_dbWriter;
     QList<Record> m_records;
     UnstoredChanges<Record> m_unstored;
+    QString m_unstoredReason;
 };

@@ -1,5 +1,7 @@
 #include "models/UnstoredChangeRetries.h"
 
+#include "storage/ImpatientWrites.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
@@ -11,6 +13,7 @@ struct KeptList
 {
     std::shared_ptr<void> list;
     std::function<bool()> tryAgain;
+    std::function<void(UnstoredNotes &)> describe;
 };
 
 QHash<const void *, KeptList> &keptLists()
@@ -39,7 +42,11 @@ void startRetryTimer()
             return;
         timer = new QTimer(QCoreApplication::instance());
         timer->setInterval(UnstoredChangeRetries::interval);
-        QObject::connect(timer, &QTimer::timeout, &UnstoredChangeRetries::tryAllNow);
+        // Runs by itself: a lock held for long must not freeze the window every few seconds.
+        QObject::connect(timer, &QTimer::timeout, [] {
+            const ImpatientWrites impatient;
+            UnstoredChangeRetries::tryAllNow();
+        });
         qAddPostRoutine(releaseKeptLists);
     }
     if (!timer->isActive())
@@ -48,11 +55,13 @@ void startRetryTimer()
 
 } // namespace
 
-void UnstoredChangeRetries::keep(std::shared_ptr<void> list, std::function<bool()> tryAgain)
+void UnstoredChangeRetries::keep(std::shared_ptr<void> list, std::function<bool()> tryAgain,
+                                 std::function<void(UnstoredNotes &)> describe)
 {
     const void *key = list.get();
     if (!keptLists().contains(key))
-        keptLists().insert(key, KeptList{std::move(list), std::move(tryAgain)});
+        keptLists().insert(key,
+                           KeptList{std::move(list), std::move(tryAgain), std::move(describe)});
     startRetryTimer();
 }
 
@@ -72,4 +81,12 @@ void UnstoredChangeRetries::tryAllNow()
     if (keptLists().isEmpty() && retryTimer())
         retryTimer()->stop();
     trying = false;
+}
+
+UnstoredNotes UnstoredChangeRetries::unstoredNotes()
+{
+    UnstoredNotes notes;
+    for (const KeptList &kept : std::as_const(keptLists()))
+        kept.describe(notes);
+    return notes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ModelError.h"
+#include "models/UnstoredNotes.h"
 
 #include <chrono>
 #include <functional>
@@ -18,23 +19,35 @@ public:
     // file refuses again is quiet: whoever made the change has told the user already.
     template<typename List> static void keep(const std::shared_ptr<List> &list)
     {
-        keep(list, [list = std::weak_ptr<List>(list)] {
-            const std::shared_ptr<List> kept = list.lock();
-            if (!kept)
-                return true;
-            try {
-                kept->storeUnstoredChanges();
-            } catch (const ModelError &) {
-            }
-            return !kept->hasUnstoredChanges();
-        });
+        const std::weak_ptr<List> weak = list;
+        keep(
+            list,
+            [weak] {
+                const std::shared_ptr<List> kept = weak.lock();
+                if (!kept)
+                    return true;
+                try {
+                    kept->storeUnstoredChanges();
+                } catch (const ModelError &) {
+                }
+                return !kept->hasUnstoredChanges();
+            },
+            [weak](UnstoredNotes &notes) {
+                if (const std::shared_ptr<List> kept = weak.lock())
+                    kept->describeUnstoredChanges(notes);
+            });
     }
 
-    // Every kept list, now.
+    // Every kept list, now. The tries every few seconds do not wait for another program's
+    // lock on the file; these do as any write does.
     static void tryAllNow();
+
+    // What every kept list holds unstored, now.
+    static UnstoredNotes unstoredNotes();
 
 private:
     // tryAgain tells whether nothing is left unstored. Keeping a list that is kept already
     // does nothing more.
-    static void keep(std::shared_ptr<void> list, std::function<bool()> tryAgain);
+    static void keep(std::shared_ptr<void> list, std::function<bool()> tryAgain,
+                     std::function<void(UnstoredNotes &)> describe);
 };

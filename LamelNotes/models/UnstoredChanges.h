@@ -34,6 +34,9 @@ public:
         m_rewrites.remove(*record.id);
         m_deletions.append(record);
     }
+    const QSet<qint64> &rewrittenIds() const { return m_rewrites; }
+    const QList<Record> &deletions() const { return m_deletions; }
+
     // Stored some other way, or nothing left to store.
     void forget(const std::optional<qint64> &id)
     {
