@@ -6,16 +6,25 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+
 class AboutDialog;
+class QAbstractButton;
+class QMessageBox;
 class CheckForUpdatesViewModel;
 class MainWindow;
 class QSessionManager;
 class TerminationSignalHandler;
+class UnsavedTextCopy;
+class UnstoredNotes;
 class UpdaterController;
 
 // The application: its one updater controller and update model, and its windows. Every way
 // of quitting writes what is still pending and folds the write-ahead log into the database
-// file before the process ends.
+// file before the process ends. Text that the file refuses is not dropped: quitting asks the
+// user first, and an end that cannot wait for anyone leaves a copy of it beside the notes
+// file, which the next start tells of.
 class LamelsApp : public QObject
 {
     Q_OBJECT
@@ -58,15 +67,58 @@ public:
 
     // Writes every window's pending text.
     void flushPendingSaves();
-    // flushPendingSaves, then the write-ahead log into the database file.
+    // As the program ends: writes what is pending, removes a copy that the end no longer
+    // needs (or leaves one when there is none yet), and folds the write-ahead log into the
+    // database file.
     void saveEverything();
+    // Quit from the menu: asks first when something cannot be stored (mayQuit).
     void quit();
+    // A termination signal: there is nobody to ask, or no time. Makes the last try (closing
+    // a question that is open), then ends.
+    void quitWithoutAsking();
+    // What the program ends with: 0, or a failure status when it ended without asking anyone
+    // and left text that it could not store.
+    int exitStatus() const { return m_exitStatus; }
+
+    // How a question is put to the user: shows it and returns the button chosen, or null when
+    // it was closed another way. Tests answer in place of a person.
+    using QuestionAsker = std::function<QAbstractButton *(QMessageBox &question)>;
+    void setQuestionAsker(QuestionAsker asker);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void commitData(QSessionManager &manager);
+    // Stores what is pending and tries again what the file refused, waiting a few seconds for
+    // another program's lock. When something still cannot be stored, asks whether to try
+    // again, quit without saving (a copy of the text is left) or cancel. True when the program
+    // may end.
+    bool mayQuit(QWidget *questionParent);
+    bool isLastWindow(const QWidget *window) const;
+    // Stores what is pending, waiting a few seconds for another program's lock; what is still
+    // refused is left as a copy, unless the user has chosen to quit without it (which left
+    // one already), and the exit status says so.
+    void makeLastTry();
+    enum class CopyWriting { always, whenNoneYet };
+    // A copy of what is still unstored, or none when all is stored, and the exit status.
+    void settleUnsaved(CopyWriting writing);
+    // Throws when the copy cannot be written.
+    void leaveCopy(const UnstoredNotes &unsaved);
+    // The copies that earlier runs left, told in the first window.
+    void tellOfEarlierCopies(MainWindow *window);
 
     UpdaterController *m_updaterController;
     CheckForUpdatesViewModel *m_checkForUpdatesViewModel;
     QList<QPointer<MainWindow>> m_windows;
     QPointer<AboutDialog> m_aboutDialog;
+
+    QuestionAsker m_askQuestion;
+    QPointer<QMessageBox> m_openQuestion;
+    std::unique_ptr<UnsavedTextCopy> m_unsavedCopy;
+    bool m_quitConfirmed = false;
+    bool m_quitWithoutSavingChosen = false;
+    bool m_endingWithoutAsking = false;
+    bool m_toldOfEarlierCopies = false;
+    int m_exitStatus = 0;
 };

@@ -45,11 +45,11 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::activationRequested, &app,
                      &LamelsApp::bringForward);
     QObject::connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, &app,
-                     &LamelsApp::quit);
+                     &LamelsApp::quitWithoutAsking);
     app.openWindow();
     const int status = application.exec();
-    // Everything was written when the loop ended. The file goes, with its -wal and -shm, and
-    // then its lock.
+    // Everything was written when the loop ended, or left as a copy. The file goes, with its
+    // -wal and -shm, and then its lock.
     AppDatabase::shared().close();
-    return status;
+    return status != 0 ? status : app.exitStatus();
 }

@@ -89,10 +89,12 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
     // The window's messages come and go above the detail: the sidebar's rows never move
     // under the pointer, also when a click on one stores what a message was about.
     auto *detailColumn = new QWidget;
+    m_noticeBanner = new ErrorBanner(detailColumn);
     m_errorBanner = new ErrorBanner(detailColumn);
     auto *detailLayout = new QVBoxLayout(detailColumn);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
+    detailLayout->addWidget(m_noticeBanner);
     detailLayout->addWidget(m_errorBanner);
     detailLayout->addWidget(m_detailArea, 1);
     m_splitter->addWidget(detailColumn);
@@ -135,6 +137,11 @@ void ContentView::showUnreadableValues()
         m_errorBanner->showMessage(tr("Some stored values of the panels could not be read and "
                                       "are shown as defaults. They are replaced only when you "
                                       "rename that panel."));
+}
+
+void ContentView::showNotice(const QString &message)
+{
+    m_noticeBanner->showMessage(message);
 }
 
 ContentView::~ContentView()

@@ -58,6 +58,9 @@ public:
     // The detail of the selected panel; null while no panel is selected.
     LamelListView *detail() const { return m_detail; }
     ErrorBanner *errorBanner() const { return m_errorBanner; }
+    // Above the failures: news of the program's own that stays until the user closes it.
+    void showNotice(const QString &message);
+    ErrorBanner *noticeBanner() const { return m_noticeBanner; }
 
     // Stores the shown panel's pending text, and tries again every change the file refused
     // before, whichever panel it belongs to.
@@ -90,6 +93,7 @@ private:
     ColumnVisibility m_columnVisibility = ColumnVisibility::Automatic;
     bool m_syncingSelection = false;
 
+    ErrorBanner *m_noticeBanner = nullptr;
     ErrorBanner *m_errorBanner = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_sidebar = nullptr;

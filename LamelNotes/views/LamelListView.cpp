@@ -287,9 +287,12 @@ void LamelListView::reportFailure(const QString &message, bool changeKept)
 {
     ++m_failuresReported;
     emit actionFailed(message, changeKept);
-    if (m_closing)
-        qCWarning(lamelsLog).noquote() << message;
-    else if (changeKept)
+    // A view going away can no longer show it. A kept change is tried again until it is
+    // stored, and quitting asks about it: only a change that is lost is worth telling then.
+    if (m_closing) {
+        if (!changeKept)
+            qCWarning(lamelsLog).noquote() << message;
+    } else if (changeKept)
         m_errorBanner->showMessageUntil(message, m_viewModel,
                                         &LamelListViewModel::unstoredChangesStored);
     else

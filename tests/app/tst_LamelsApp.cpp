@@ -1,5 +1,7 @@
+#include "PermissionBits.h"
 #include "RawConnection.h"
 #include "StoredRows.h"
+#include "WriteLock.h"
 #include "app/AboutDialog.h"
 #include "app/CheckForUpdatesViewModel.h"
 #include "app/LamelsApp.h"
@@ -8,10 +10,13 @@
 #include "app/UpdaterController.h"
 #include "models/PanelListViewModel.h"
 #include "views/ContentView.h"
+#include "views/ErrorBanner.h"
 #include "views/LamelListView.h"
 #include "views/ResizableLamelView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -19,6 +24,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,16 +36,38 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
+
+QString notesFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/Database/db.sqlite");
+}
+
+// The plain-text copies of unsaved text beside the notes file.
+QStringList unsavedCopies()
+{
+    const QDir folder = QFileInfo(notesFilePath()).dir();
+    QStringList paths;
+    for (const QString &name :
+         folder.entryList({QStringLiteral("unsaved-*")}, QDir::Files | QDir::Hidden))
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 // The text of every lamel, read through a connection of its own. Read-only: closing a
 // writable connection would fold a log the program left behind into the file.
 QStringList storedLamelTexts()
 {
-    RawConnection raw(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                          QStringLiteral("/Database/db.sqlite"),
-                      RawConnection::Access::readOnly);
+    RawConnection raw(notesFilePath(), RawConnection::Access::readOnly);
     return StoredRows::lamelTexts(raw);
 }
 
@@ -99,8 +128,18 @@ private slots:
     void terminationSignalClosesTheFatalDialog();
     void typedTextSurvivesAnotherWindowShowingItsPanel_data();
     void typedTextSurvivesAnotherWindowShowingItsPanel();
+    void quitWhileTextCannotBeStoredAsks_data();
+    void quitWhileTextCannotBeStoredAsks();
+    void terminationSignalWhileTextCannotBeStoredLeavesACopy_data();
+    void terminationSignalWhileTextCannotBeStoredLeavesACopy();
 
 private:
+    // Types into the first lamel of the window, replacing its text.
+    bool typeIntoFirstLamel(MainWindow *window, const QString &text);
+    // The copy holds the text under its panel's title, the next start tells of it, and
+    // nothing else is left behind.
+    void checkCopyIsLeftAndTold(const QString &text);
+
     QTemporaryDir m_dataHome;
     std::unique_ptr<LamelsApp> m_app;
 };
@@ -119,6 +158,8 @@ void tst_LamelsApp::cleanup()
 {
     m_app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QString &copy : unsavedCopies())
+        QFile::remove(copy);
 }
 
 void tst_LamelsApp::windowHasItsMenusAndToolbar()
@@ -316,7 +357,7 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
     m_app = std::make_unique<LamelsApp>(QUrl());
     TerminationSignalHandler terminationSignals;
     connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, m_app.get(),
-            &LamelsApp::quit);
+            &LamelsApp::quitWithoutAsking);
     MainWindow *window = m_app->openWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_VERIFY(firstLamelEditor(window));
@@ -438,6 +479,242 @@ void tst_LamelsApp::typedTextSurvivesAnotherWindowShowingItsPanel()
     // Past both windows' saves.
     QTest::qWait(2500);
     QVERIFY(storedLamelTexts().contains(text));
+}
+
+bool tst_LamelsApp::typeIntoFirstLamel(MainWindow *window, const QString &text)
+{
+    if (!QTest::qWaitForWindowExposed(window) ||
+        !QTest::qWaitFor([window] { return firstLamelEditor(window) != nullptr; }))
+        return false;
+    QTextEdit *editor = firstLamelEditor(window);
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    return editor->toPlainText() == text;
+}
+
+void tst_LamelsApp::checkCopyIsLeftAndTold(const QString &text)
+{
+    const QStringList copies = unsavedCopies();
+    QCOMPARE(copies.size(), 1);
+    const QString copy = copies.constFirst();
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("/unsaved-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.txt$"))
+                 .match(copy)
+                 .hasMatch(),
+             qPrintable(copy));
+    QCOMPARE(permissionBits(copy), 0600);
+    const QString written = fileText(copy);
+    QVERIFY2(written.contains(QStringLiteral("== Lamel 1 of the panel \"Untitiled\" ==\n") + text +
+                              QLatin1Char('\n')),
+             qPrintable(written));
+    QVERIFY2(written.contains(notesFilePath()), qPrintable(written));
+    QVERIFY(!storedLamelTexts().contains(text));
+
+    // The next start tells of it, in its first window.
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    MainWindow *first = m_app->openWindow();
+    QVERIFY(!first->contentView()->noticeBanner()->isHidden());
+    const QString notice = first->contentView()->noticeBanner()->message();
+    QVERIFY2(notice.contains(copy), qPrintable(notice));
+    MainWindow *second = m_app->openWindow();
+    QVERIFY(second->contentView()->noticeBanner()->isHidden());
+}
+
+void tst_LamelsApp::quitWhileTextCannotBeStoredAsks_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer");
+
+    for (const char *how : {"Quit", "closing the last window"}) {
+        for (const char *answer : {"Cancel", "Quit Without Saving", "Try Again"})
+            QTest::addRow("%s, %s", how, answer) << how << answer;
+    }
+    QTest::newRow("closing the last window, nothing typed") << "closing the last window"
+                                                            << "nothing typed";
+    // The session ends, say, while the question waits for an answer.
+    QTest::newRow("Quit, a termination signal while asking") << "Quit"
+                                                             << "SIGTERM";
+}
+
+// Another program holds the notes file while the user quits: the typed text must not silently
+// go with the program.
+void tst_LamelsApp::quitWhileTextCannotBeStoredAsks()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    TerminationSignalHandler terminationSignals;
+    connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, m_app.get(),
+            &LamelsApp::quitWithoutAsking);
+    MainWindow *window = m_app->openWindow();
+    const QString text = QStringLiteral("Typed while another program held the file (%1)")
+                             .arg(QString::fromUtf8(QTest::currentDataTag()));
+    const bool typed = answer != QLatin1String("nothing typed");
+    if (typed)
+        QVERIFY(typeIntoFirstLamel(window, text));
+    std::optional<WriteLock> lock(std::in_place, notesFilePath());
+
+    struct Question
+    {
+        QString text;
+        QString informativeText;
+        QString tryAgain;
+        QString quitWithoutSaving;
+        bool defaultIsTryAgain = false;
+        bool escapeCancels = false;
+    };
+    QList<Question> questions;
+    bool stillOpenAfterCancel = false;
+    m_app->setQuestionAsker([&](QMessageBox &question) -> QAbstractButton * {
+        QAbstractButton *tryAgain = nullptr;
+        QAbstractButton *quitWithoutSaving = nullptr;
+        QAbstractButton *cancel = nullptr;
+        for (QAbstractButton *button : question.buttons()) {
+            switch (question.buttonRole(button)) {
+            case QMessageBox::AcceptRole:
+                tryAgain = button;
+                break;
+            case QMessageBox::DestructiveRole:
+                quitWithoutSaving = button;
+                break;
+            case QMessageBox::RejectRole:
+                cancel = button;
+                break;
+            default:
+                break;
+            }
+        }
+        Question asked;
+        asked.text = question.text();
+        asked.informativeText = question.informativeText();
+        asked.tryAgain = tryAgain ? tryAgain->text() : QString();
+        asked.quitWithoutSaving = quitWithoutSaving ? quitWithoutSaving->text() : QString();
+        asked.defaultIsTryAgain = tryAgain && question.defaultButton() == tryAgain;
+        asked.escapeCancels = cancel && question.escapeButton() == cancel;
+        questions.append(asked);
+        if (answer == QLatin1String("Try Again")) {
+            lock.reset();
+            return tryAgain;
+        }
+        if (answer == QLatin1String("Quit Without Saving"))
+            return quitWithoutSaving;
+        if (answer == QLatin1String("SIGTERM")) {
+            ::raise(SIGTERM);
+            QTest::qWait(300);
+            return nullptr;
+        }
+        // Once the question is gone: the window is still there, and a later Quit, with the
+        // file free again, stores the text.
+        QTimer::singleShot(0, this, [&] {
+            stillOpenAfterCancel =
+                m_app->windows() == QList<MainWindow *>{window} && window->isVisible();
+            lock.reset();
+            window->quitAction()->trigger();
+        });
+        return cancel;
+    });
+
+    const bool copyLeft =
+        answer == QLatin1String("Quit Without Saving") || answer == QLatin1String("SIGTERM");
+    if (copyLeft)
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^1 lamel in 1 panel has changes that could not be saved: .* A "
+                                 "copy of their text is in .*/unsaved-.*\\.txt$")));
+    QTimer::singleShot(0, this, [&] {
+        if (how == QLatin1String("Quit"))
+            window->quitAction()->trigger();
+        else
+            window->closeWindowAction()->trigger();
+    });
+    QTimer failSafe;
+    failSafe.setSingleShot(true);
+    bool quitByItself = true;
+    connect(&failSafe, &QTimer::timeout, this, [&quitByItself] {
+        quitByItself = false;
+        QCoreApplication::quit();
+    });
+    failSafe.start(30000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(quitByItself);
+    lock.reset();
+
+    QCOMPARE(questions.size(), typed ? 1 : 0);
+    if (typed) {
+        const Question &asked = questions.constFirst();
+        QCOMPARE(asked.text, QStringLiteral("1 lamel in 1 panel has changes that could not be "
+                                            "saved: the notes file is in use by another "
+                                            "program."));
+        QVERIFY2(asked.informativeText.contains(QFileInfo(notesFilePath()).absolutePath()),
+                 qPrintable(asked.informativeText));
+        QCOMPARE(asked.tryAgain, QStringLiteral("Try Again"));
+        QCOMPARE(asked.quitWithoutSaving, QStringLiteral("Quit Without Saving"));
+        QVERIFY(asked.defaultIsTryAgain);
+        QVERIFY(asked.escapeCancels);
+    }
+    if (answer == QLatin1String("Cancel"))
+        QVERIFY(stillOpenAfterCancel);
+    // Nobody was there to choose: the status says that something was not stored.
+    QCOMPARE(m_app->exitStatus(), answer == QLatin1String("SIGTERM") ? 1 : 0);
+    if (copyLeft) {
+        checkCopyIsLeftAndTold(text);
+    } else {
+        QCOMPARE(unsavedCopies(), QStringList());
+        if (typed)
+            QVERIFY(storedLamelTexts().contains(text));
+    }
+}
+
+void tst_LamelsApp::terminationSignalWhileTextCannotBeStoredLeavesACopy_data()
+{
+    QTest::addColumn<QString>("signalName");
+    QTest::newRow("SIGTERM") << "sigterm";
+    QTest::newRow("SIGINT") << "sigint";
+    QTest::newRow("SIGHUP") << "sighup";
+    QTest::newRow("SIGQUIT") << "sigquit";
+}
+
+// Logging out, or kill, cannot wait for anyone: the program tries for a few seconds, then
+// leaves the text it could not store where the user finds it, and says where.
+void tst_LamelsApp::terminationSignalWhileTextCannotBeStoredLeavesACopy()
+{
+    QFETCH(QString, signalName);
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    TerminationSignalHandler terminationSignals;
+    connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, m_app.get(),
+            &LamelsApp::quitWithoutAsking);
+    int questions = 0;
+    m_app->setQuestionAsker([&questions](QMessageBox &) -> QAbstractButton * {
+        ++questions;
+        return nullptr;
+    });
+    MainWindow *window = m_app->openWindow();
+    const QString text = QStringLiteral("Typed just before %1, the file locked").arg(signalName);
+    QVERIFY(typeIntoFirstLamel(window, text));
+    std::optional<WriteLock> lock(std::in_place, notesFilePath());
+
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^1 lamel in 1 panel has changes that could not be saved: the notes "
+                             "file is in use by another program\\. A copy of their text is in .*/"
+                             "unsaved-.*\\.txt$")));
+    QTimer::singleShot(0, this, [&signalName] { ::raise(signalNamed(signalName)); });
+    QTimer failSafe;
+    failSafe.setSingleShot(true);
+    bool quitByItself = true;
+    connect(&failSafe, &QTimer::timeout, this, [&quitByItself] {
+        quitByItself = false;
+        QCoreApplication::quit();
+    });
+    failSafe.start(30000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(quitByItself);
+    lock.reset();
+
+    QCOMPARE(questions, 0);
+    QCOMPARE(m_app->exitStatus(), 1);
+    checkCopyIsLeftAndTold(text);
 }
 
 QTEST_MAIN(tst_LamelsApp)

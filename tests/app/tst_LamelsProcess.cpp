@@ -1,10 +1,12 @@
 // Runs the built program as a user would: each test with its own data and runtime
 // directories, on the offscreen platform.
 #include "RawConnection.h"
+#include "WriteLock.h"
 #include "app/SingleInstance.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +17,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -54,6 +57,8 @@ private slots:
     void secondStartEndsAndLeavesOne();
     void terminationSignalEndsCleanly_data();
     void terminationSignalEndsCleanly();
+    void startWhileAnotherProgramHoldsTheNotes_data();
+    void startWhileAnotherProgramHoldsTheNotes();
     void crashedRunIsTakenOver();
     void foreignFileEndsTheStart();
     void commandLineAnswersWithoutStarting_data();
@@ -207,6 +212,57 @@ void tst_LamelsProcess::terminationSignalEndsCleanly()
              QStringList{QStringLiteral("db.sqlite")});
     QCOMPARE(queryLines(databasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
     QCOMPARE(queryLines(databasePath(), "SELECT title FROM panel"), QStringList{"Untitiled"});
+}
+
+void tst_LamelsProcess::startWhileAnotherProgramHoldsTheNotes_data()
+{
+    QTest::addColumn<bool>("released"); // while the program runs, or only after it has ended
+
+    QTest::newRow("the lock goes while the program runs") << true;
+    QTest::newRow("SIGTERM while the lock is still held") << false;
+}
+
+// The notes do not look gone until a restart: the program loads them once the other program
+// lets go. Ending meanwhile, with nothing typed, waits for nothing and leaves nothing behind.
+void tst_LamelsProcess::startWhileAnotherProgramHoldsTheNotes()
+{
+    QFETCH(bool, released);
+    QProcess *first = start();
+    QTRY_VERIFY_WITH_TIMEOUT(databaseIsReady(), startTimeout);
+    QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+    QVERIFY(first->waitForFinished(startTimeout));
+    // No panels: the start makes the first one, as soon as the file lets it.
+    {
+        RawConnection raw(databasePath());
+        raw.execute("DELETE FROM lamel; DELETE FROM panel");
+    }
+
+    std::optional<WriteLock> lock(std::in_place, databasePath());
+    QProcess *process = start();
+    QTRY_COMPARE_WITH_TIMEOUT(instanceLockHolder(), process->processId(), startTimeout);
+    // Past the wait of its first load.
+    QTest::qWait(4000);
+    QCOMPARE(process->state(), QProcess::Running);
+    QCOMPARE(queryLines(databasePath(), "SELECT count(*) FROM panel"), QStringList{"0"});
+    if (released) {
+        lock.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(queryLines(databasePath(), "SELECT title FROM panel"),
+                                  QStringList{"Untitiled"}, startTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(queryLines(databasePath(), "SELECT count(*) FROM lamel"),
+                                  QStringList{"1"}, startTimeout);
+    }
+
+    QElapsedTimer ending;
+    ending.start();
+    QCOMPARE(::kill(pid_t(process->processId()), SIGTERM), 0);
+    QVERIFY(process->waitForFinished(startTimeout));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+    QVERIFY2(ending.elapsed() < 10000, qPrintable(QString::number(ending.elapsed())));
+    lock.reset();
+    QCOMPARE(QFileInfo(databasePath()).dir().entryList({QStringLiteral("unsaved-*")}),
+             QStringList());
+    QCOMPARE(queryLines(databasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
 }
 
 void tst_LamelsProcess::crashedRunIsTakenOver()
