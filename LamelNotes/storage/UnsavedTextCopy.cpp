@@ -105,7 +105,7 @@ void UnsavedTextCopy::remove()
 QStringList UnsavedTextCopy::existingCopies(const QString &notesFile)
 {
     const QDir directory(QFileInfo(notesFile).absolutePath());
-    // The date and time in the name sort as the moments do.
+    // The date and time in the name sort as the moments do (two of one second in either order).
     const QStringList names = directory.entryList({namePrefix + QLatin1Char('*') + nameSuffix},
                                                   QDir::Files | QDir::Hidden, QDir::Name);
     QStringList paths;

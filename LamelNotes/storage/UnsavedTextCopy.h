@@ -22,7 +22,7 @@ public:
     // Where write left the copy; empty before it has.
     QString path() const { return m_path; }
 
-    // The copies beside that notes file, oldest first.
+    // The copies beside that notes file, in the order of their moments.
     static QStringList existingCopies(const QString &notesFile);
 
 private:
