@@ -57,6 +57,23 @@ QStringList unsavedCopies()
     return paths;
 }
 
+// Runs the application's loop until the program quits by itself, or stops it after a
+// generous while: false then. The stopping timer goes with the call, so it never fires into
+// a later test.
+bool runUntilItQuits(int &status)
+{
+    bool quitByItself = true;
+    QTimer failSafe;
+    failSafe.setSingleShot(true);
+    QObject::connect(&failSafe, &QTimer::timeout, [&quitByItself] {
+        quitByItself = false;
+        QCoreApplication::quit();
+    });
+    failSafe.start(30000);
+    status = QApplication::exec();
+    return quitByItself;
+}
+
 QString fileText(const QString &path)
 {
     QFile file(path);
@@ -369,7 +386,6 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
     QTest::keyClicks(editor, text);
     QCOMPARE(editor->toPlainText(), text);
 
-    bool quitByItself = true;
     QTimer::singleShot(0, this, [&] {
         if (how == QLatin1String("quit"))
             window->quitAction()->trigger();
@@ -378,12 +394,9 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
         else
             ::raise(signalNamed(how));
     });
-    QTimer::singleShot(10000, this, [&] {
-        quitByItself = false;
-        QCoreApplication::quit();
-    });
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(quitByItself);
+    int status = -1;
+    QVERIFY(runUntilItQuits(status));
+    QCOMPARE(status, 0);
 
     QVERIFY(storedLamelTexts().contains(text));
     const QFileInfo log(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
@@ -410,13 +423,17 @@ void tst_LamelsApp::terminationSignalClosesTheFatalDialog()
         if (QApplication::activeModalWidget())
             ::raise(SIGTERM);
     });
-    // Should the signal not close it, the test closes it itself, and fails.
-    QTimer::singleShot(10000, this, [&closedByHand] {
+    // Should the signal not close it, the test closes it itself, and fails. The timer goes
+    // with the test, so it never fires into a later one.
+    QTimer closeByHand;
+    closeByHand.setSingleShot(true);
+    connect(&closeByHand, &QTimer::timeout, this, [&closedByHand] {
         if (auto *dialog = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             closedByHand = true;
             dialog->reject();
         }
     });
+    closeByHand.start(10000);
     // From inside the application's loop: once an earlier test has quit it, a dialog's own
     // loop would return at once.
     QTimer::singleShot(0, this, [&terminationSignals] {
@@ -628,16 +645,9 @@ void tst_LamelsApp::quitWhileTextCannotBeStoredAsks()
         else
             window->closeWindowAction()->trigger();
     });
-    QTimer failSafe;
-    failSafe.setSingleShot(true);
-    bool quitByItself = true;
-    connect(&failSafe, &QTimer::timeout, this, [&quitByItself] {
-        quitByItself = false;
-        QCoreApplication::quit();
-    });
-    failSafe.start(30000);
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(quitByItself);
+    int status = -1;
+    QVERIFY(runUntilItQuits(status));
+    QCOMPARE(status, 0);
     lock.reset();
 
     QCOMPARE(questions.size(), typed ? 1 : 0);
@@ -700,16 +710,9 @@ void tst_LamelsApp::terminationSignalWhileTextCannotBeStoredLeavesACopy()
                              "file is in use by another program\\. A copy of their text is in .*/"
                              "unsaved-.*\\.txt$")));
     QTimer::singleShot(0, this, [&signalName] { ::raise(signalNamed(signalName)); });
-    QTimer failSafe;
-    failSafe.setSingleShot(true);
-    bool quitByItself = true;
-    connect(&failSafe, &QTimer::timeout, this, [&quitByItself] {
-        quitByItself = false;
-        QCoreApplication::quit();
-    });
-    failSafe.start(30000);
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(quitByItself);
+    int status = -1;
+    QVERIFY(runUntilItQuits(status));
+    QCOMPARE(status, 0);
     lock.reset();
 
     QCOMPARE(questions, 0);
