@@ -104,6 +104,13 @@ QTextEdit *shownLamelEditor(MainWindow *window)
     return detail->builtCells().constFirst()->textEditor();
 }
 
+// One row for each signal that asks the program to end, the signal named in lower case.
+void addTerminationSignalRows()
+{
+    for (const char *name : {"SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"})
+        QTest::newRow(name) << QString::fromLatin1(name).toLower();
+}
+
 int signalNamed(const QString &name)
 {
     static const QHash<QString, int> numbers{{QStringLiteral("sigterm"), SIGTERM},
@@ -151,6 +158,8 @@ private slots:
     void terminationSignalWhileTextCannotBeStoredLeavesACopy();
 
 private:
+    // A new application that ends on a termination signal as the program does.
+    void startApp(TerminationSignalHandler &terminationSignals);
     // Types into the first lamel of the window, replacing its text.
     bool typeIntoFirstLamel(MainWindow *window, const QString &text);
     // The copy holds the text under its panel's title, the next start tells of it, and
@@ -362,19 +371,14 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("Quit") << "quit";
     QTest::newRow("closing the last window") << "close";
-    QTest::newRow("SIGTERM") << "sigterm";
-    QTest::newRow("SIGINT") << "sigint";
-    QTest::newRow("SIGHUP") << "sighup";
-    QTest::newRow("SIGQUIT") << "sigquit";
+    addTerminationSignalRows();
 }
 
 void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
 {
     QFETCH(QString, how);
-    m_app = std::make_unique<LamelsApp>(QUrl());
     TerminationSignalHandler terminationSignals;
-    connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, m_app.get(),
-            &LamelsApp::quitWithoutAsking);
+    startApp(terminationSignals);
     MainWindow *window = m_app->openWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_VERIFY(firstLamelEditor(window));
@@ -498,6 +502,13 @@ void tst_LamelsApp::typedTextSurvivesAnotherWindowShowingItsPanel()
     QVERIFY(storedLamelTexts().contains(text));
 }
 
+void tst_LamelsApp::startApp(TerminationSignalHandler &terminationSignals)
+{
+    m_app = std::make_unique<LamelsApp>(QUrl());
+    connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, m_app.get(),
+            &LamelsApp::quitWithoutAsking);
+}
+
 bool tst_LamelsApp::typeIntoFirstLamel(MainWindow *window, const QString &text)
 {
     if (!QTest::qWaitForWindowExposed(window) ||
@@ -560,10 +571,8 @@ void tst_LamelsApp::quitWhileTextCannotBeStoredAsks()
 {
     QFETCH(QString, how);
     QFETCH(QString, answer);
-    m_app = std::make_unique<LamelsApp>(QUrl());
     TerminationSignalHandler terminationSignals;
-    connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, m_app.get(),
-            &LamelsApp::quitWithoutAsking);
+    startApp(terminationSignals);
     MainWindow *window = m_app->openWindow();
     const QString text = QStringLiteral("Typed while another program held the file (%1)")
                              .arg(QString::fromUtf8(QTest::currentDataTag()));
@@ -679,10 +688,7 @@ void tst_LamelsApp::quitWhileTextCannotBeStoredAsks()
 void tst_LamelsApp::terminationSignalWhileTextCannotBeStoredLeavesACopy_data()
 {
     QTest::addColumn<QString>("signalName");
-    QTest::newRow("SIGTERM") << "sigterm";
-    QTest::newRow("SIGINT") << "sigint";
-    QTest::newRow("SIGHUP") << "sighup";
-    QTest::newRow("SIGQUIT") << "sigquit";
+    addTerminationSignalRows();
 }
 
 // Logging out, or kill, cannot wait for anyone: the program tries for a few seconds, then
@@ -690,10 +696,8 @@ void tst_LamelsApp::terminationSignalWhileTextCannotBeStoredLeavesACopy_data()
 void tst_LamelsApp::terminationSignalWhileTextCannotBeStoredLeavesACopy()
 {
     QFETCH(QString, signalName);
-    m_app = std::make_unique<LamelsApp>(QUrl());
     TerminationSignalHandler terminationSignals;
-    connect(&terminationSignals, &TerminationSignalHandler::terminationRequested, m_app.get(),
-            &LamelsApp::quitWithoutAsking);
+    startApp(terminationSignals);
     int questions = 0;
     m_app->setQuestionAsker([&questions](QMessageBox &) -> QAbstractButton * {
         ++questions;

@@ -35,6 +35,16 @@ QStringList queryLines(const QString &path, const QString &sql)
     }
 }
 
+// Sends the signal and waits for the program to end: its exit code when it ended by itself in
+// time, -1 otherwise.
+int exitCodeAfter(QProcess *process, int signalNumber)
+{
+    if (::kill(pid_t(process->processId()), signalNumber) != 0 ||
+        !process->waitForFinished(startTimeout) || process->exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process->exitCode();
+}
+
 QString hashOf(const QString &path)
 {
     QFile file(path);
@@ -201,10 +211,7 @@ void tst_LamelsProcess::terminationSignalEndsCleanly()
     QProcess *first = start();
     QTRY_VERIFY_WITH_TIMEOUT(databaseIsReady(), startTimeout);
 
-    QCOMPARE(::kill(pid_t(first->processId()), signalNumber), 0);
-    QVERIFY(first->waitForFinished(startTimeout));
-    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(first->exitCode(), 0);
+    QCOMPARE(exitCodeAfter(first, signalNumber), 0);
 
     // Everything is in the database file itself: the file was closed, so its -wal and -shm
     // went, and then its lock.
@@ -229,8 +236,7 @@ void tst_LamelsProcess::startWhileAnotherProgramHoldsTheNotes()
     QFETCH(bool, released);
     QProcess *first = start();
     QTRY_VERIFY_WITH_TIMEOUT(databaseIsReady(), startTimeout);
-    QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
-    QVERIFY(first->waitForFinished(startTimeout));
+    QCOMPARE(exitCodeAfter(first, SIGTERM), 0);
     // No panels: the start makes the first one, as soon as the file lets it.
     {
         RawConnection raw(databasePath());
@@ -254,10 +260,7 @@ void tst_LamelsProcess::startWhileAnotherProgramHoldsTheNotes()
 
     QElapsedTimer ending;
     ending.start();
-    QCOMPARE(::kill(pid_t(process->processId()), SIGTERM), 0);
-    QVERIFY(process->waitForFinished(startTimeout));
-    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process->exitCode(), 0);
+    QCOMPARE(exitCodeAfter(process, SIGTERM), 0);
     QVERIFY2(ending.elapsed() < 10000, qPrintable(QString::number(ending.elapsed())));
     lock.reset();
     QCOMPARE(QFileInfo(databasePath()).dir().entryList({QStringLiteral("unsaved-*")}),
