@@ -10,10 +10,10 @@
 #include <memory>
 
 class AboutDialog;
-class QAbstractButton;
-class QMessageBox;
 class CheckForUpdatesViewModel;
 class MainWindow;
+class QAbstractButton;
+class QMessageBox;
 class QSessionManager;
 class TerminationSignalHandler;
 class UnsavedTextCopy;

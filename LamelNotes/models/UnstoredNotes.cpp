@@ -1,8 +1,10 @@
 #include "models/UnstoredNotes.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
