@@ -41,6 +41,7 @@ public:
     }
     Q_DISABLE_COPY_MOVE(PanelWithLamels)
 
+    const AppDatabase &database() const { return m_database; }
     const DatabaseHandle &handle() const { return m_database.dbWriter; }
     const Panel &panel() const { return m_panel; }
 

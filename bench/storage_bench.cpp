@@ -7,6 +7,7 @@
 #include "storage/Panel.h"
 #include "storage/StoredRecord.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -248,6 +249,45 @@ void FetchPanelLamels_Raw(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * lamelsPerPanel);
 }
 
+// Bytes this process has handed to write calls so far, to any file: what strace would count.
+qint64 bytesWrittenByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read /proc/self/io");
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    throw std::runtime_error("no wchar in /proc/self/io");
+}
+
+// Saves of a 1 MB lamel, each a few characters longer or shorter than the one before, as
+// typing pauses make them. Counts everything written for them: the log, any temporary file,
+// and the checkpoint that folds the log into the notes file, run once more at the end.
+void LargeLamelSave(benchmark::State &state)
+{
+    const PanelWithLamels layer(0);
+    const QString largeText = sampleText(0).repeated(1000 * 1000 / sampleText(0).size());
+    Lamel lamel(*layer.panel().id);
+    lamel.text = largeText;
+    layer.handle().write([&](DatabaseConnection &connection) { insertRecord(connection, lamel); });
+    layer.database().checkpoint();
+    const QString texts[2] = {largeText + QStringLiteral("typed"), largeText};
+    int round = 0;
+    const qint64 writtenBefore = bytesWrittenByThisProcess();
+    for (auto _ : state) {
+        lamel.text = texts[++round % 2];
+        layer.handle().write(
+            [&](DatabaseConnection &connection) { rewriteRecordRow(connection, lamel); });
+    }
+    layer.database().checkpoint();
+    const double perSave =
+        double(bytesWrittenByThisProcess() - writtenBefore) / double(state.iterations());
+    state.counters["bytes_per_save"] = perSave;
+    state.counters["per_text_byte"] = perSave / double(largeText.toUtf8().size());
+}
+
 // A closed notes file of about megabytes MB: one panel whose lamels hold a kilobyte of text each.
 class NotesFileOfSize
 {
@@ -305,6 +345,7 @@ void QuickCheckNotesFile(benchmark::State &state)
 
 BENCHMARK(OpenNotesFile)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuickCheckNotesFile)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeLamelSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(LamelRewrite_Layer);
 BENCHMARK(LamelRewrite_Raw);
 BENCHMARK(LamelInsert_Layer);
