@@ -68,6 +68,12 @@ DatabaseConnection::DatabaseConnection(const QString &path)
     m_database = std::make_unique<SQLite::Database>(
         path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 0);
     m_database->exec("PRAGMA foreign_keys = ON");
+    // Saves write about what changed. FAST zeroes deleted text only on pages that are written
+    // anyway; the pages a long text leaves behind go to the free list unwritten, where full
+    // secure delete would write them all again as zeros. Statement journals stay in memory
+    // rather than in temporary files. Neither changes the file format.
+    m_database->exec("PRAGMA secure_delete = FAST");
+    m_database->exec("PRAGMA temp_store = MEMORY");
 }
 
 DatabaseConnection::~DatabaseConnection()

@@ -30,7 +30,8 @@ class DatabaseConnection
 public:
     // Opens the file for reading and writing, creating it when missing and following symbolic
     // links. Foreign keys are switched on; a locked database fails at once instead of waiting,
-    // until setBusyTimeout says otherwise.
+    // until setBusyTimeout says otherwise. Deleted text is zeroed only where that costs no extra
+    // write; temporary data stays in memory.
     explicit DatabaseConnection(const QString &path);
     ~DatabaseConnection();
     Q_DISABLE_COPY_MOVE(DatabaseConnection)

@@ -6,6 +6,7 @@
 #include "storage/AppDatabase.h"
 #include "storage/DatabaseConnection.h"
 #include "storage/DatabaseMigrator.h"
+#include "storage/Lamel.h"
 #include "storage/Panel.h"
 #include "storage/StoredRecord.h"
 
@@ -51,6 +52,22 @@ void insertSampleRows(const QString &path)
         "INSERT INTO lamel (text, width, background, created, panelId)"
         " VALUES ('milk', 312.5, 255, '2024-01-02 03:04:06.007', 1)");
 }
+
+// A panel with one lamel holding text, stored through the program and folded into the file,
+// so that the log starts empty.
+Lamel storedLamel(AppDatabase &database, const QString &text)
+{
+    Lamel lamel = database.dbWriter.write([&](DatabaseConnection &connection) {
+        Panel panel;
+        insertRecord(connection, panel);
+        Lamel inserted(*panel.id);
+        inserted.text = text;
+        insertRecord(connection, inserted);
+        return inserted;
+    });
+    database.checkpoint();
+    return lamel;
+}
 } // namespace
 
 class TestAppDatabase : public QObject
@@ -77,6 +94,9 @@ private slots:
     void closeRemovesCompanionFilesAndLock();
     void checkpointEmptiesTheLog();
     void checkpointBesideAReaderFails();
+    void savingALargeTextLogsItOnce();
+    void replacedTextLeavesTheFile_data();
+    void replacedTextLeavesTheFile();
 };
 
 void TestAppDatabase::filePlace()
@@ -198,6 +218,8 @@ void TestAppDatabase::connectionSettings()
     // Another program's quick write is waited for.
     QCOMPARE(test.handle().write(setting("PRAGMA busy_timeout")),
              qint64(DatabasePool::busyTimeout.count()));
+    QCOMPARE(test.handle().write(setting("PRAGMA secure_delete")), 2); // FAST
+    QCOMPARE(test.handle().write(setting("PRAGMA temp_store")), 2);    // MEMORY
 }
 
 void TestAppDatabase::firstStartRecordsBothMigrations()
@@ -371,6 +393,60 @@ void TestAppDatabase::checkpointBesideAReaderFails()
     database.checkpoint();
     QCOMPARE(QFileInfo(path + "-wal").size(), 0);
     QCOMPARE(reader.lines("SELECT title FROM panel"), QStringList{"Groceries"});
+}
+
+// A save writes the new text once: the pages a long text leaves behind are not zeroed too.
+void TestAppDatabase::savingALargeTextLogsItOnce()
+{
+    QTemporaryDir directory;
+    const QString path = AppDatabase::databaseFilePath(directory.path());
+    AppDatabase database(directory.path());
+    const QString largeText(1000 * 1000, u'a');
+    Lamel lamel = storedLamel(database, largeText);
+    QCOMPARE(QFileInfo(path + "-wal").size(), 0);
+
+    lamel.text = largeText + "typed";
+    database.dbWriter.write(
+        [&](DatabaseConnection &connection) { rewriteRecordRow(connection, lamel); });
+    const qint64 logged = QFileInfo(path + "-wal").size();
+    QVERIFY2(logged < largeText.size() * 5 / 4, qPrintable(QString::number(logged)));
+    RawConnection raw(path);
+    QCOMPARE(raw.value("SELECT length(text) FROM lamel").toLongLong(), largeText.size() + 5);
+}
+
+// Text that the user replaced or deleted is not left behind in the free space of the page that
+// held it, once the log is folded into the file.
+void TestAppDatabase::replacedTextLeavesTheFile_data()
+{
+    QTest::addColumn<bool>("deleteLamel");
+    QTest::newRow("text replaced by a save") << false;
+    QTest::newRow("lamel deleted") << true;
+}
+
+void TestAppDatabase::replacedTextLeavesTheFile()
+{
+    QFETCH(bool, deleteLamel);
+    QTemporaryDir directory;
+    const QString path = AppDatabase::databaseFilePath(directory.path());
+    AppDatabase database(directory.path());
+    const QByteArrayList sentences{"The door code is 4711.", " The bank card PIN is 0815.",
+                                   " The spare key lies under the third flower pot."};
+    Lamel lamel = storedLamel(database, QString::fromUtf8(sentences.join()));
+    database.dbWriter.write([&](DatabaseConnection &connection) {
+        if (deleteLamel) {
+            deleteRecordRow(connection, lamel);
+        } else {
+            lamel.text = QStringLiteral("milk");
+            rewriteRecordRow(connection, lamel);
+        }
+    });
+    database.checkpoint();
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray contents = file.readAll();
+    for (const QByteArray &sentence : sentences)
+        QVERIFY2(!contents.contains(sentence), sentence.constData());
 }
 
 QTEST_GUILESS_MAIN(TestAppDatabase)
