@@ -5,6 +5,7 @@
 #include "storage/AppDatabase.h"
 #include "storage/Lamel.h"
 #include "storage/Panel.h"
+#include "storage/StoredDate.h"
 #include "storage/StoredRecord.h"
 
 #include <QFile>
@@ -40,11 +41,13 @@ public:
             AppDatabase create(m_directory.path());
         }
         const QByteArray path = AppDatabase::databaseFilePath(m_directory.path()).toUtf8();
-        check(sqlite3_open_v2(path.constData(), &m_database, SQLITE_OPEN_READWRITE, nullptr),
+        check(sqlite3_open_v2(path.constData(), &m_database,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
               m_database);
         check(sqlite3_exec(m_database,
                            "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;"
-                           " PRAGMA synchronous = NORMAL;"
+                           " PRAGMA synchronous = NORMAL; PRAGMA secure_delete = FAST;"
+                           " PRAGMA temp_store = MEMORY;"
                            " INSERT INTO panel (title, created)"
                            " VALUES ('Untitiled', '2025-03-05 14:07:09.042')",
                            nullptr, nullptr, nullptr),
@@ -249,6 +252,42 @@ void FetchPanelLamels_Raw(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * lamelsPerPanel);
 }
 
+// The same statement on sqlite3, read into the same records as the layer makes: the text as
+// QString, the moment as QDateTime through the same stored-date parser. Only the work that a
+// layer adds on top of the conversion is left out.
+void FetchPanelLamels_RawIntoLamels(benchmark::State &state)
+{
+    RawDatabase raw;
+    raw.fillPanel();
+    sqlite3_stmt *select = raw.prepare("SELECT * FROM lamel WHERE panelId = ?");
+    const auto text = [select](int column) {
+        return QUtf8StringView(reinterpret_cast<const char *>(sqlite3_column_text(select, column)),
+                               sqlite3_column_bytes(select, column));
+    };
+    const Lamel blank(0);
+    for (auto _ : state) {
+        QList<Lamel> lamels;
+        raw.write([&] {
+            sqlite3_bind_int64(select, 1, raw.panelId);
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                Lamel lamel = blank;
+                lamel.id = sqlite3_column_int64(select, 0);
+                lamel.text = text(1).toString();
+                lamel.width = sqlite3_column_double(select, 2);
+                lamel.background = quint64(sqlite3_column_int64(select, 3));
+                lamel.created = *StoredDate::parse(text(4));
+                lamel.panelId = sqlite3_column_int64(select, 5);
+                lamels.append(std::move(lamel));
+            }
+            sqlite3_reset(select);
+        });
+        if (lamels.size() != lamelsPerPanel)
+            throw std::runtime_error("wrong lamel count");
+        benchmark::DoNotOptimize(lamels.constData());
+    }
+    state.SetItemsProcessed(state.iterations() * lamelsPerPanel);
+}
+
 // Bytes this process has handed to write calls so far, to any file: what strace would count.
 qint64 bytesWrittenByThisProcess()
 {
@@ -352,5 +391,6 @@ BENCHMARK(LamelInsert_Layer);
 BENCHMARK(LamelInsert_Raw);
 BENCHMARK(FetchPanelLamels_Layer);
 BENCHMARK(FetchPanelLamels_Raw);
+BENCHMARK(FetchPanelLamels_RawIntoLamels);
 
 BENCHMARK_MAIN();
