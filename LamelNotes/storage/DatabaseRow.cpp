@@ -12,14 +12,70 @@
 #include <utility>
 #include <vector>
 
+// The columns of a statement's result, learned at the first read and kept for all its rows:
+// decoding reads every column of every row, and asking SQLite for names costs more than the
+// values.
 struct DatabaseRow::Columns
 {
+    // Once per statement, out of the way of the reads that follow.
+    Q_DECL_COLD_FUNCTION static std::unique_ptr<Columns> of(SQLite::Statement &statement);
+
+    const SQLite::Column *find(const char *name)
+    {
+        // A decoder asks for the same literals in the same order for every row, so the
+        // lookup after the last one is nearly always the one wanted.
+        if (nextFound < found.size() && found[nextFound].first == name)
+            return take(nextFound, name);
+        return findAgainOrResolve(name);
+    }
+
+    const SQLite::Column *findAgainOrResolve(const char *name);
+
+    const SQLite::Column *take(size_t at, const char *name)
+    {
+        const int index = found[at].second;
+        Q_ASSERT_X(index < 0 || std::strcmp(names[size_t(index)], name) == 0, "DatabaseRow",
+                   "a column name must stay unchanged during its query");
+        nextFound = at + 1 == found.size() ? 0 : at + 1;
+        return index < 0 ? nullptr : &values[size_t(index)];
+    }
+
     std::vector<SQLite::Column> values;
     std::vector<const char *> names;
-    // Indexes found so far, by the caller's name pointer: decoders pass the same literals for
-    // every row. The name is compared again on a hit, since a pointer may be reused.
+    // Indexes found so far (-1 for a column the result lacks) by the caller's name pointer,
+    // in the order they were first asked for.
     std::vector<std::pair<const char *, int>> found;
+    size_t nextFound = 0;
 };
+
+std::unique_ptr<DatabaseRow::Columns> DatabaseRow::Columns::of(SQLite::Statement &statement)
+{
+    auto columns = std::make_unique<Columns>();
+    const int count = statement.getColumnCount();
+    for (int index = 0; index < count; ++index) {
+        columns->values.push_back(statement.getColumn(index));
+        columns->names.push_back(statement.getColumnName(index));
+    }
+    return columns;
+}
+
+const SQLite::Column *DatabaseRow::Columns::findAgainOrResolve(const char *name)
+{
+    for (size_t at = 0; at < found.size(); ++at) {
+        if (found[at].first == name)
+            return take(at, name);
+    }
+    // A row has a handful of columns: a scan beats building a map per statement.
+    int index = -1;
+    for (size_t candidate = 0; candidate < names.size(); ++candidate) {
+        if (std::strcmp(names[candidate], name) == 0) {
+            index = int(candidate);
+            break;
+        }
+    }
+    found.emplace_back(name, index);
+    return take(found.size() - 1, name);
+}
 
 DatabaseRow::DatabaseRow(SQLite::Statement &statement, const char *tableName)
     : m_statement(statement), m_tableName(tableName)
@@ -30,26 +86,9 @@ DatabaseRow::~DatabaseRow() = default;
 
 const SQLite::Column *DatabaseRow::findColumn(const char *name) const
 {
-    if (!m_columns) {
-        m_columns = std::make_unique<Columns>();
-        const int count = m_statement.getColumnCount();
-        for (int index = 0; index < count; ++index) {
-            m_columns->values.push_back(m_statement.getColumn(index));
-            m_columns->names.push_back(m_statement.getColumnName(index));
-        }
-    }
-    for (const auto &[foundName, index] : m_columns->found) {
-        if (foundName == name && std::strcmp(m_columns->names[size_t(index)], name) == 0)
-            return &m_columns->values[size_t(index)];
-    }
-    // A row has a handful of columns: a scan beats building a map per statement.
-    for (size_t index = 0; index < m_columns->names.size(); ++index) {
-        if (std::strcmp(m_columns->names[index], name) == 0) {
-            m_columns->found.emplace_back(name, int(index));
-            return &m_columns->values[index];
-        }
-    }
-    return nullptr;
+    if (!m_columns)
+        m_columns = Columns::of(m_statement);
+    return m_columns->find(name);
 }
 
 const SQLite::Column &DatabaseRow::column(const char *name) const

@@ -16,6 +16,8 @@ class Statement;
 
 // The current row of a running SELECT, read column by column name. Every getter throws
 // RecordDecodingError for a missing column, an unexpected NULL or a value of the wrong type.
+// Names are remembered by address for the rest of the query, so they must stay unchanged
+// that long: string literals do.
 class DatabaseRow
 {
 public:
@@ -44,7 +46,5 @@ private:
 
     SQLite::Statement &m_statement;
     const char *m_tableName;
-    // Learned from the statement at the first read and kept for all its rows: decoding reads
-    // every column of every row, and asking SQLite for names costs more than the values.
-    mutable std::unique_ptr<Columns> m_columns;
+    mutable std::unique_ptr<Columns> m_columns; // made at the first read
 };
