@@ -38,20 +38,19 @@ void civilFromDays(qint64 days, qint64 &year, int &month, int &day)
 
 std::optional<QDateTime> parseStoredForm(QUtf8StringView text)
 {
-    // yyyy-MM-dd HH:mm:ss.SSS
-    static constexpr char shape[] = "dddd-dd-dd dd:dd:dd.ddd";
-    constexpr qsizetype length = sizeof(shape) - 1;
-    if (text.size() != length)
+    // yyyy-MM-dd HH:mm:ss.SSS, read in one pass: a fetch parses one per lamel.
+    if (text.size() != 23)
         return std::nullopt;
-    for (qsizetype i = 0; i < length; ++i) {
-        const char character = text[i];
-        if (shape[i] == 'd' ? !(character >= '0' && character <= '9') : character != shape[i])
-            return std::nullopt;
-    }
-    const auto number = [text](qsizetype from, qsizetype count) {
+    const char *characters = text.data();
+    bool wellFormed = characters[4] == '-' && characters[7] == '-' && characters[10] == ' ' &&
+                      characters[13] == ':' && characters[16] == ':' && characters[19] == '.';
+    const auto number = [characters, &wellFormed](int from, int count) {
         int value = 0;
-        for (qsizetype i = from; i < from + count; ++i)
-            value = value * 10 + (text[i] - '0');
+        for (int i = from; i < from + count; ++i) {
+            const unsigned digit = unsigned(characters[i]) - unsigned('0');
+            wellFormed = wellFormed && digit <= 9;
+            value = value * 10 + int(digit);
+        }
         return value;
     };
     const int year = number(0, 4);
@@ -60,11 +59,13 @@ std::optional<QDateTime> parseStoredForm(QUtf8StringView text)
     const int hour = number(11, 2);
     const int minute = number(14, 2);
     const int second = number(17, 2);
+    const int millisecond = number(20, 3);
     // Year 0 does not exist in Qt's calendar.
-    if (year == 0 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59)
+    if (!wellFormed || year == 0 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 ||
+        second > 59)
         return std::nullopt;
     const qint64 milliseconds = daysFromCivil(year, month, day) * millisecondsPerDay +
-                                ((hour * 60 + minute) * 60 + second) * 1000 + number(20, 3);
+                                ((hour * 60 + minute) * 60 + second) * 1000 + millisecond;
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
 }
 

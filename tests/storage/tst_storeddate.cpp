@@ -63,6 +63,9 @@ void TestStoredDate::parse_data()
     QTest::newRow("not a leap year") << "2100-02-29 00:00:00.000";
     QTest::newRow("minute 60") << "2025-03-05 14:60:09.042";
     QTest::newRow("second 60") << "2025-03-05 14:07:60.042";
+    QTest::newRow("other separators") << "2025/03/05 14.07.09,042";
+    QTest::newRow("letter among the digits") << "2025-03-05 14:0a:09.042";
+    QTest::newRow("sign in the year") << "+025-03-05 14:07:09.042";
     QTest::newRow("other digits") << QString::fromUtf8("٢٠٢٥-03-05 14:07:09.042");
 }
 
