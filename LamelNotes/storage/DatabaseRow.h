@@ -40,8 +40,9 @@ private:
     struct Columns;
 
     // The column of that name, reading whichever row is current; null when there is none.
-    const SQLite::Column *findColumn(const char *name) const;
-    const SQLite::Column &column(const char *name) const;
+    // Inline in the getters, the only callers: every value read goes through them.
+    inline const SQLite::Column *findColumn(const char *name) const;
+    inline const SQLite::Column &column(const char *name) const;
     [[noreturn]] void fail(const char *column, const char *problem) const;
 
     SQLite::Statement &m_statement;
