@@ -217,6 +217,11 @@ QStringList DatabaseConnection::tableColumns(const QString &tableName)
 
 QString DatabaseConnection::foreignKeyColumn(const QString &childTable, const QString &parentTable)
 {
+    // Every fetch of a panel's lamels asks; the schema answers the same for the connection's life.
+    const std::string key = childTable.toStdString() + '\0' + parentTable.toStdString();
+    const auto cached = m_foreignKeyColumns.find(key);
+    if (cached != m_foreignKeyColumns.end())
+        return cached->second;
     SQLite::Statement &statement =
         prepared("SELECT \"from\" FROM pragma_foreign_key_list(?) WHERE \"table\" = ?");
     StatementUse use(statement);
@@ -225,7 +230,9 @@ QString DatabaseConnection::foreignKeyColumn(const QString &childTable, const QS
     if (!statement.executeStep())
         throw DatabaseError(
             QStringLiteral("Table %1 has no foreign key to table %2").arg(childTable, parentTable));
-    return QString::fromUtf8(statement.getColumn(0).getText());
+    const QString column = QString::fromUtf8(statement.getColumn(0).getText());
+    m_foreignKeyColumns.emplace(key, column);
+    return column;
 }
 
 bool DatabaseConnection::isInTransaction() const

@@ -54,7 +54,7 @@ public:
 
     // Read from the schema, once per connection.
     QStringList tableColumns(const QString &tableName);
-    // The column of childTable that references parentTable.
+    // The column of childTable that references parentTable. Throws when there is none.
     QString foreignKeyColumn(const QString &childTable, const QString &parentTable);
 
     bool isInTransaction() const;
@@ -77,5 +77,6 @@ private:
     std::unordered_map<std::string, std::string> m_insertStatements;
     std::unordered_map<std::string, UpdateStatement> m_updateStatements;
     std::unordered_map<std::string, QStringList> m_tableColumns;
+    std::unordered_map<std::string, QString> m_foreignKeyColumns; // by child and parent table
     std::chrono::milliseconds m_busyTimeout{0};
 };
