@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int lamelsPerPanel = 1000;
 
 void check(int result, sqlite3 *database, int expected = SQLITE_OK)
 {
@@ -90,11 +89,11 @@ public:
 
     sqlite3 *handle() const { return m_database; }
 
-    void fillPanel()
+    void fillPanel(int lamelCount)
     {
         sqlite3_stmt *insert = prepare(insertSQL);
         write([&] {
-            for (int index = 0; index < lamelsPerPanel; ++index) {
+            for (int index = 0; index < lamelCount; ++index) {
                 const QByteArray text = sampleText(index).toUtf8();
                 bindLamel(insert, text, sampleWidth(index), "2025-03-05 14:07:09.042", 0xFFFFFF);
                 step(insert);
@@ -209,23 +208,25 @@ void LamelInsert_Raw(benchmark::State &state)
 
 void FetchPanelLamels_Layer(benchmark::State &state)
 {
-    const PanelWithLamels layer(lamelsPerPanel);
+    const int lamelCount = int(state.range(0));
+    const PanelWithLamels layer(lamelCount);
     const qint64 panelId = *layer.panel().id;
     for (auto _ : state) {
         const QList<Lamel> lamels = layer.handle().write([&](DatabaseConnection &connection) {
             return Panel::lamels().fetchAll(connection, panelId);
         });
-        if (lamels.size() != lamelsPerPanel)
+        if (lamels.size() != lamelCount)
             throw std::runtime_error("wrong lamel count");
         benchmark::DoNotOptimize(lamels.constData());
     }
-    state.SetItemsProcessed(state.iterations() * lamelsPerPanel);
+    state.SetItemsProcessed(state.iterations() * lamelCount);
 }
 
 void FetchPanelLamels_Raw(benchmark::State &state)
 {
+    const int lamelCount = int(state.range(0));
     RawDatabase raw;
-    raw.fillPanel();
+    raw.fillPanel(lamelCount);
     sqlite3_stmt *select = raw.prepare("SELECT * FROM lamel WHERE panelId = ?");
     for (auto _ : state) {
         std::vector<PlainLamel> lamels;
@@ -245,11 +246,11 @@ void FetchPanelLamels_Raw(benchmark::State &state)
             }
             sqlite3_reset(select);
         });
-        if (lamels.size() != size_t(lamelsPerPanel))
+        if (lamels.size() != size_t(lamelCount))
             throw std::runtime_error("wrong lamel count");
         benchmark::DoNotOptimize(lamels.data());
     }
-    state.SetItemsProcessed(state.iterations() * lamelsPerPanel);
+    state.SetItemsProcessed(state.iterations() * lamelCount);
 }
 
 // The same statement on sqlite3, read into the same records as the layer makes: the text as
@@ -257,8 +258,9 @@ void FetchPanelLamels_Raw(benchmark::State &state)
 // layer adds on top of the conversion is left out.
 void FetchPanelLamels_RawIntoLamels(benchmark::State &state)
 {
+    const int lamelCount = int(state.range(0));
     RawDatabase raw;
-    raw.fillPanel();
+    raw.fillPanel(lamelCount);
     sqlite3_stmt *select = raw.prepare("SELECT * FROM lamel WHERE panelId = ?");
     const auto text = [select](int column) {
         return QUtf8StringView(reinterpret_cast<const char *>(sqlite3_column_text(select, column)),
@@ -281,11 +283,11 @@ void FetchPanelLamels_RawIntoLamels(benchmark::State &state)
             }
             sqlite3_reset(select);
         });
-        if (lamels.size() != lamelsPerPanel)
+        if (lamels.size() != lamelCount)
             throw std::runtime_error("wrong lamel count");
         benchmark::DoNotOptimize(lamels.constData());
     }
-    state.SetItemsProcessed(state.iterations() * lamelsPerPanel);
+    state.SetItemsProcessed(state.iterations() * lamelCount);
 }
 
 // Bytes this process has handed to write calls so far, to any file: what strace would count.
@@ -389,8 +391,22 @@ BENCHMARK(LamelRewrite_Layer);
 BENCHMARK(LamelRewrite_Raw);
 BENCHMARK(LamelInsert_Layer);
 BENCHMARK(LamelInsert_Raw);
-BENCHMARK(FetchPanelLamels_Layer);
-BENCHMARK(FetchPanelLamels_Raw);
-BENCHMARK(FetchPanelLamels_RawIntoLamels);
+// A panel of ten lamels and one of a thousand.
+BENCHMARK(FetchPanelLamels_Layer)->Arg(10)->Arg(1000);
+BENCHMARK(FetchPanelLamels_Raw)->Arg(10)->Arg(1000);
+BENCHMARK(FetchPanelLamels_RawIntoLamels)->Arg(10)->Arg(1000);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // Freed memory stays with the process from one iteration to the next, so that a benchmark
+    // times its own work rather than the kernel handing out fresh pages again, whose cost
+    // follows the load of the machine.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
