@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -254,9 +255,10 @@ void FetchPanelLamels_Raw(benchmark::State &state)
 }
 
 // The same statement on sqlite3, read into the same records as the layer makes: the text as
-// QString, the moment as QDateTime through the same stored-date parser. Only the work that a
-// layer adds on top of the conversion is left out.
-void FetchPanelLamels_RawIntoLamels(benchmark::State &state)
+// QString, the moment as QDateTime through the same stored-date parser. With checkKinds, each
+// value's kind is looked at too, as the layer must so that a value it cannot read leaves its
+// default. Only the work that a layer adds on top of that is left out.
+void fetchIntoLamels(benchmark::State &state, bool checkKinds)
 {
     const int lamelCount = int(state.range(0));
     RawDatabase raw;
@@ -266,6 +268,12 @@ void FetchPanelLamels_RawIntoLamels(benchmark::State &state)
         return QUtf8StringView(reinterpret_cast<const char *>(sqlite3_column_text(select, column)),
                                sqlite3_column_bytes(select, column));
     };
+    const auto holds = [select, checkKinds](int column, int kind, int otherKind = -1) {
+        if (!checkKinds)
+            return true;
+        const int stored = sqlite3_column_type(select, column);
+        return stored == kind || stored == otherKind;
+    };
     const Lamel blank(0);
     for (auto _ : state) {
         QList<Lamel> lamels;
@@ -273,12 +281,20 @@ void FetchPanelLamels_RawIntoLamels(benchmark::State &state)
             sqlite3_bind_int64(select, 1, raw.panelId);
             while (sqlite3_step(select) == SQLITE_ROW) {
                 Lamel lamel = blank;
-                lamel.id = sqlite3_column_int64(select, 0);
-                lamel.text = text(1).toString();
-                lamel.width = sqlite3_column_double(select, 2);
-                lamel.background = quint64(sqlite3_column_int64(select, 3));
-                lamel.created = *StoredDate::parse(text(4));
-                lamel.panelId = sqlite3_column_int64(select, 5);
+                if (holds(0, SQLITE_INTEGER))
+                    lamel.id = sqlite3_column_int64(select, 0);
+                if (holds(1, SQLITE_TEXT))
+                    lamel.text = text(1).toString();
+                if (holds(2, SQLITE_FLOAT, SQLITE_INTEGER))
+                    lamel.width = sqlite3_column_double(select, 2);
+                if (holds(3, SQLITE_INTEGER) && sqlite3_column_int64(select, 3) >= 0)
+                    lamel.background = quint64(sqlite3_column_int64(select, 3));
+                if (holds(4, SQLITE_TEXT)) {
+                    if (const std::optional<QDateTime> created = StoredDate::parse(text(4)))
+                        lamel.created = *created;
+                }
+                if (holds(5, SQLITE_INTEGER))
+                    lamel.panelId = sqlite3_column_int64(select, 5);
                 lamels.append(std::move(lamel));
             }
             sqlite3_reset(select);
@@ -288,6 +304,16 @@ void FetchPanelLamels_RawIntoLamels(benchmark::State &state)
         benchmark::DoNotOptimize(lamels.constData());
     }
     state.SetItemsProcessed(state.iterations() * lamelCount);
+}
+
+void FetchPanelLamels_RawIntoLamels(benchmark::State &state)
+{
+    fetchIntoLamels(state, false);
+}
+
+void FetchPanelLamels_RawIntoLamelsChecked(benchmark::State &state)
+{
+    fetchIntoLamels(state, true);
 }
 
 // Bytes this process has handed to write calls so far, to any file: what strace would count.
@@ -395,6 +421,7 @@ BENCHMARK(LamelInsert_Raw);
 BENCHMARK(FetchPanelLamels_Layer)->Arg(10)->Arg(1000);
 BENCHMARK(FetchPanelLamels_Raw)->Arg(10)->Arg(1000);
 BENCHMARK(FetchPanelLamels_RawIntoLamels)->Arg(10)->Arg(1000);
+BENCHMARK(FetchPanelLamels_RawIntoLamelsChecked)->Arg(10)->Arg(1000);
 
 int main(int argc, char **argv)
 {
