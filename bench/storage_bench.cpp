@@ -2,6 +2,7 @@
 // each on a fresh notes database of its own with the application's settings. Each operation is
 // one write transaction, as the models run it.
 #include "PanelWithLamels.h"
+#include "RunBenchmarks.h"
 #include "storage/AppDatabase.h"
 #include "storage/Lamel.h"
 #include "storage/Panel.h"
@@ -430,10 +431,5 @@ int main(int argc, char **argv)
     // follows the load of the machine.
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // panel. Runs on the offscreen platform unless another is chosen.
 
 #include "PanelWithLamels.h"
+#include "RunBenchmarks.h"
 #include "models/LamelListViewModel.h"
 #include "views/ContentView.h"
 #include "views/LamelListView.h"
@@ -146,10 +147,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultMessageHandler = qInstallMessageHandler(quietOffscreenNotes);
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
