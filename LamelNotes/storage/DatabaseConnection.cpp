@@ -70,8 +70,10 @@ DatabaseConnection::DatabaseConnection(const QString &path)
     m_database->exec("PRAGMA foreign_keys = ON");
     // Saves write about what changed. FAST zeroes deleted text only on pages that are written
     // anyway; the pages a long text leaves behind go to the free list unwritten, where full
-    // secure delete would write them all again as zeros. Statement journals stay in memory
-    // rather than in temporary files. Neither changes the file format.
+    // secure delete would write them all again as zeros. So it writes no more than switching
+    // secure delete off, yet replaced or deleted text is wiped from the pages still in use.
+    // Statement journals stay in memory rather than in temporary files. Neither changes the
+    // file format.
     m_database->exec("PRAGMA secure_delete = FAST");
     m_database->exec("PRAGMA temp_store = MEMORY");
 }
