@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ModelError.h"
+#include "models/RecordPositions.h"
 #include "models/UnstoredChanges.h"
 #include "storage/DatabaseHandle.h"
 #include "storage/Lamel.h"
@@ -32,17 +33,20 @@ public:
 
     const DatabaseHandle &dbWriter() const { return m_dbWriter; }
     const QList<Record> &records() const { return m_records; }
+    // Where the record with that id stands, the first from the front; -1 when none has it.
+    qsizetype indexOf(const std::optional<qint64> &id) const { return m_positions.positionOf(id); }
 
     void setRecords(QList<Record> records)
     {
         m_records = std::move(records);
+        m_positions.reset(m_records);
         m_owner.recordsReset();
     }
 
     // In memory only. False when no record has that id.
     bool replace(const Record &record)
     {
-        const qsizetype index = indexOfRecord(m_records, record.id);
+        const qsizetype index = indexOf(record.id);
         if (index < 0)
             return false;
         m_records[index] = record;
@@ -51,10 +55,11 @@ public:
     }
     bool remove(const std::optional<qint64> &id)
     {
-        const qsizetype index = indexOfRecord(m_records, id);
+        const qsizetype index = indexOf(id);
         if (index < 0)
             return false;
         const Record removed = m_records.takeAt(index);
+        m_positions.removed(m_records, index, removed.id);
         m_owner.recordRemoved(index, removed);
         return true;
     }
@@ -73,6 +78,7 @@ public:
             m_dbWriter.write([this, &record, &appended](DatabaseConnection &connection) {
                 insertRecord(connection, record);
                 m_records.append(record);
+                m_positions.inserted(m_records, m_records.size() - 1);
                 appended = true;
             });
         } catch (const std::exception &error) {
@@ -169,6 +175,7 @@ private:
     Owner &m_owner;
     const DatabaseHandle m_dbWriter;
     QList<Record> m_records;
+    RecordPositions m_positions;
     UnstoredChanges<Record> m_unstored;
     QString m_unstoredReason;
 };
