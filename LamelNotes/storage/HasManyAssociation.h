@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <variant>
+
 // A one-to-many relation from a parent table to the child records that reference it. The
 // joining column is the child table's foreign key to the parent, read from the schema. Child
 // is a StoredRecord, left unconstrained so that it can be named before Child is complete.
@@ -15,8 +17,7 @@ public:
 
     QList<Child> fetchAll(DatabaseConnection &connection, qint64 parentID) const
     {
-        const QString column = connection.foreignKeyColumn(
-            QString::fromLatin1(Child::databaseTableName), QString::fromLatin1(m_parentTableName));
+        const QString column = joiningColumn(connection);
         QList<Child> children;
         connection.forEachRow(selectWhereStatement(Child::databaseTableName, column), {parentID},
                               Child::databaseTableName, [&children](const DatabaseRow &row) {
@@ -25,6 +26,20 @@ public:
         return children;
     }
 
+    // How many child rows reference the parent, counted by the database.
+    qint64 count(DatabaseConnection &connection, qint64 parentID) const
+    {
+        const QString column = joiningColumn(connection);
+        return std::get<qint64>(
+            connection.scalar(countWhereStatement(Child::databaseTableName, column), {parentID}));
+    }
+
 private:
+    QString joiningColumn(DatabaseConnection &connection) const
+    {
+        return connection.foreignKeyColumn(QString::fromLatin1(Child::databaseTableName),
+                                           QString::fromLatin1(m_parentTableName));
+    }
+
     const char *m_parentTableName;
 };

@@ -9,3 +9,9 @@ std::string selectWhereStatement(const char *tableName, const QString &column)
 {
     return selectAllStatement(tableName) + " WHERE " + quotedIdentifier(column) + " = ?";
 }
+
+std::string countWhereStatement(const char *tableName, const QString &column)
+{
+    return "SELECT COUNT(*) FROM " + quotedIdentifier(QString::fromUtf8(tableName)) + " WHERE " +
+           quotedIdentifier(column) + " = ?";
+}

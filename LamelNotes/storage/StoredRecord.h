@@ -68,6 +68,7 @@ template<StoredRecord Record> bool someValuesUnreadable(const QList<Record> &rec
 
 std::string selectAllStatement(const char *tableName);
 std::string selectWhereStatement(const char *tableName, const QString &column);
+std::string countWhereStatement(const char *tableName, const QString &column);
 
 // Every row of the record's table, in the order SQLite returns them (no ORDER BY).
 template<StoredRecord Record> QList<Record> fetchAllRecords(DatabaseConnection &connection)
