@@ -11,13 +11,13 @@
 #include "storage/StoredRecord.h"
 #include "views/ContentView.h"
 #include "views/PanelListItem.h"
+#include "views/PanelListView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -138,10 +138,10 @@ void commitRename(benchmark::State &state)
     int renames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        PanelListItem *row = view->rowForPanel(panelId);
-        row->renameAction();
+        PanelListView *list = view->sidebarList();
+        list->rowDelegate()->renameAction(view->viewModel()->indexOfPanel(panelId));
         QCoreApplication::processEvents();
-        QLineEdit *field = row->renameField();
+        QLineEdit *field = list->renameField(panelId);
         field->setText(QStringLiteral("Renamed %1").arg(++renames));
         state.ResumeTiming();
         sendKey(field, Qt::Key_Return);

@@ -5,10 +5,13 @@
 #include "models/UnstoredChangeRetries.h"
 #include "storage/AppDatabase.h"
 #include "storage/ImpatientWrites.h"
+#include "storage/Lamel.h"
 #include "storage/StoredRecord.h"
 
 #include <QScopedValueRollback>
 #include <QTimer>
+
+#include <exception>
 
 #include <utility>
 
@@ -18,7 +21,7 @@ PanelListViewModel::PanelListViewModel(QObject *parent)
 }
 
 PanelListViewModel::PanelListViewModel(DatabaseHandle dbWriter, QObject *parent)
-    : QObject(parent), m_list(SharedPanelList::of(dbWriter))
+    : QAbstractListModel(parent), m_list(SharedPanelList::of(dbWriter))
 {
     SharedPanelList *list = m_list.get();
     connect(list, &SharedPanelList::panelInserted, this, &PanelListViewModel::followInsertion);
@@ -39,6 +42,7 @@ void PanelListViewModel::load()
         return;
     }
     m_panels = m_list->panels();
+    m_positions.reset(m_panels);
     if (!m_panels.isEmpty())
         m_selected = m_panels.first();
     m_hasUnreadableValues = someValuesUnreadable(m_panels);
@@ -54,9 +58,15 @@ void PanelListViewModel::loadSharedList()
     if (!m_list->panels().isEmpty())
         m_list->setPanels({});
     try {
-        if (fetchPanels().isEmpty())
+        // The panels read to see whether there are any are the list: reading them again
+        // would cost as much once more.
+        QList<Panel> panels = fetchPanels();
+        if (panels.isEmpty()) {
             addPanel();
-        m_list->load();
+            // Read back: the first panel is listed as stored, not renaming.
+            panels = fetchPanels();
+        }
+        m_list->load(std::move(panels));
         selectFirst();
     } catch (const ModelError &error) {
         loadFailed(error.reason());
@@ -105,17 +115,25 @@ void PanelListViewModel::setPanels(QList<Panel> panels)
 
 bool PanelListViewModel::replacePanelInList(const Panel &panel)
 {
-    const qsizetype index = indexOfRecord(m_panels, panel.id);
+    const qsizetype index = m_positions.positionOf(panel.id);
     if (index < 0)
         return false;
-    m_panels[index] = panel;
-    emit panelsChanged();
+    replaceListed(index, panel);
     return true;
 }
 
 std::optional<Panel> PanelListViewModel::panelWithId(std::optional<qint64> id) const
 {
-    return recordWithId(m_panels, id);
+    const qsizetype index = m_positions.positionOf(id);
+    if (index < 0)
+        return std::nullopt;
+    return m_panels.at(index);
+}
+
+QModelIndex PanelListViewModel::indexOfPanel(std::optional<qint64> id) const
+{
+    const qsizetype position = m_positions.positionOf(id);
+    return position < 0 ? QModelIndex() : index(int(position));
 }
 
 void PanelListViewModel::setSelected(std::optional<Panel> panel)
@@ -134,42 +152,39 @@ QList<Panel> PanelListViewModel::fetchPanels()
     return m_list->fetchPanels();
 }
 
+qint64 PanelListViewModel::storedLamelCount(const Panel &panel) const
+{
+    if (!panel.id)
+        return 0;
+    try {
+        return dbWriter().write([&panel](DatabaseConnection &connection) {
+            return Panel::lamels().count(connection, *panel.id);
+        });
+    } catch (const std::exception &error) {
+        throw ModelError::fromDatabaseError(error, ModelError::Record::panel,
+                                            ModelError::Outcome::nothingDone);
+    }
+}
+
 void PanelListViewModel::addPanel()
 {
-    // The new panel is appended and selected, in rename mode, inside the transaction; this
-    // window's signals wait until the transaction is over, since a receiver may start one of
-    // its own.
+    // The new panel arrives through followInsertion, once the transaction is over: a
+    // receiver of the signals may start a transaction of its own.
     const QScopedValueRollback adding(m_adding, true);
-    m_added = false;
-    const auto announce = [this] {
-        if (!std::exchange(m_added, false))
-            return;
-        emit selectedChanged();
-        emit panelsChanged();
-    };
-    try {
-        m_list->addPanel();
-    } catch (const ModelError &) {
-        // A failed commit keeps the new panel in the list; the views must hear of it.
-        announce();
-        throw;
-    }
-    announce();
+    m_list->addPanel();
 }
 
 void PanelListViewModel::deletePanel(const Panel &panel)
 {
     // A copy: the argument may be an element of the list that is about to go.
     const Panel deleted = panel;
+    const qsizetype index = m_positions.positionOf(deleted.id);
     {
         const QScopedValueRollback changing(m_changing, true);
         m_list->removePanelFromList(deleted);
     }
-    const qsizetype index = indexOfRecord(m_panels, deleted.id);
-    if (index >= 0) {
-        m_panels.removeAt(index);
-        emit panelsChanged();
-    }
+    if (index >= 0)
+        removeListed(index);
     // Whichever panel was selected.
     selectFirst();
     m_list->storeDeletion(deleted);
@@ -178,19 +193,18 @@ void PanelListViewModel::deletePanel(const Panel &panel)
 void PanelListViewModel::updatePanel(const Panel &panel)
 {
     const Panel updated = panel;
+    const qsizetype index = m_positions.positionOf(updated.id);
     {
         Panel stored = updated;
         stored.isEditing = false;
         const QScopedValueRollback changing(m_changing, true);
         m_list->replacePanelInList(stored);
     }
-    const qsizetype index = indexOfRecord(m_panels, updated.id);
     if (index >= 0) {
-        m_panels[index] = updated;
-        emit panelsChanged();
+        replaceListed(index, updated);
         const std::optional<qint64> selectedId = m_selected ? m_selected->id : std::nullopt;
         if (selectedId == updated.id)
-            setSelected(m_panels.at(index));
+            setSelected(updated);
     }
     m_list->storePanel(updated);
 }
@@ -200,20 +214,71 @@ void PanelListViewModel::storeUnstoredChanges()
     UnstoredChangeRetries::tryAllNow();
 }
 
+int PanelListViewModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_panels.size());
+}
+
+QVariant PanelListViewModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const Panel &panel = m_panels.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return panel.title;
+    case Qt::AccessibleTextRole:
+        // A screen reader says something for a panel whose title is empty, too.
+        return panel.title.isEmpty() ? tr("Panel without a title") : panel.title;
+    case PanelIdRole:
+        return panel.id ? QVariant(*panel.id) : QVariant();
+    case IsEditingRole:
+        return panel.isEditing;
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags PanelListViewModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+void PanelListViewModel::insertListed(qsizetype index, const Panel &panel)
+{
+    beginInsertRows(QModelIndex(), int(index), int(index));
+    m_panels.insert(index, panel);
+    m_positions.inserted(m_panels, index);
+    endInsertRows();
+}
+
+void PanelListViewModel::replaceListed(qsizetype index, const Panel &panel)
+{
+    // The id stays, and so does every position.
+    m_panels[index] = panel;
+    const QModelIndex row = this->index(int(index));
+    emit dataChanged(row, row);
+}
+
+void PanelListViewModel::removeListed(qsizetype index)
+{
+    beginRemoveRows(QModelIndex(), int(index), int(index));
+    const Panel removed = m_panels.takeAt(index);
+    m_positions.removed(m_panels, index, removed.id);
+    endRemoveRows();
+}
+
 void PanelListViewModel::followInsertion(qsizetype index)
 {
     Panel panel = m_list->panels().at(index);
-    if (m_adding) {
-        // Only the window that adds the panel renames it.
-        panel.isEditing = true;
-        m_selected = panel;
-        m_panels.insert(index, panel);
-        m_added = true;
-        return;
-    }
-    panel.isEditing = false;
-    m_panels.insert(index, panel);
-    emit panelsChanged();
+    // Only the window that adds the panel renames it, and selects it.
+    panel.isEditing = m_adding;
+    insertListed(index, panel);
+    if (m_adding)
+        setSelected(panel);
 }
 
 void PanelListViewModel::followReplacement(qsizetype index)
@@ -223,8 +288,7 @@ void PanelListViewModel::followReplacement(qsizetype index)
     Panel panel = m_list->panels().at(index);
     // A rename in progress here goes on, over the new title.
     panel.isEditing = m_panels.at(index).isEditing;
-    m_panels[index] = panel;
-    emit panelsChanged();
+    replaceListed(index, panel);
     if (m_selected && m_selected->id == panel.id)
         setSelected(panel);
 }
@@ -233,18 +297,19 @@ void PanelListViewModel::followRemoval(qsizetype index, const Panel &removed)
 {
     if (m_changing)
         return;
-    m_panels.removeAt(index);
-    emit panelsChanged();
+    removeListed(index);
     if (m_selected && m_selected->id == removed.id)
         selectFirst();
 }
 
 void PanelListViewModel::followReset()
 {
+    beginResetModel();
     m_panels = m_list->panels();
-    emit panelsChanged();
+    m_positions.reset(m_panels);
+    endResetModel();
     // A window whose panel is no longer listed (or that had none yet) shows the first.
-    if (!m_selected || indexOfRecord(m_panels, m_selected->id) < 0)
+    if (!m_selected || m_positions.positionOf(m_selected->id) < 0)
         selectFirst();
     // Another window's try has loaded the panels this one could not.
     if (!m_loading && !m_loadError.isEmpty() && m_list->isLoaded()) {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "models/RecordPositions.h"
 #include "storage/DatabaseHandle.h"
 #include "storage/Panel.h"
 
+#include <QAbstractListModel>
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -20,11 +21,18 @@ class SharedPanelList;
 // Every operation changes the list and stores the same change in one transaction; each throws
 // a ModelError when the file fails it, and the change in memory stays (a change the file
 // refused is tried again until it is stored).
-class PanelListViewModel : public QObject
+// It is also the item model of the window's sidebar: one row per panel, each change of the
+// list told once, as the rows it touched (inserted, changed, removed, or all of them reset).
+class PanelListViewModel : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
+    enum Role {
+        PanelIdRole = Qt::UserRole, // qint64; none for a panel without an id
+        IsEditingRole,              // bool: the row is renaming its panel
+    };
+
     // On the shared application database.
     explicit PanelListViewModel(QObject *parent = nullptr);
     explicit PanelListViewModel(DatabaseHandle dbWriter, QObject *parent = nullptr);
@@ -37,7 +45,10 @@ public:
     // does (a rename in progress, say); other windows do not see it. Returns false (and
     // changes nothing) when no element has that id.
     bool replacePanelInList(const Panel &panel);
+    // Found through an index of the ids, the first from the front.
     std::optional<Panel> panelWithId(std::optional<qint64> id) const;
+    // The panel's row; invalid when no panel has that id.
+    QModelIndex indexOfPanel(std::optional<qint64> id) const;
 
     const std::optional<Panel> &selected() const { return m_selected; }
     void setSelected(std::optional<Panel> panel);
@@ -56,6 +67,8 @@ public:
     bool hasUnreadableValues() const { return m_hasUnreadableValues; }
 
     QList<Panel> fetchPanels();
+    // How many lamels the file holds for the panel.
+    qint64 storedLamelCount(const Panel &panel) const;
     void addPanel();
     void deletePanel(const Panel &panel);
     // A panel whose row is gone (deleted by another program) leaves the list.
@@ -65,9 +78,13 @@ public:
     // window's lists; what it still refuses stays kept, quietly.
     static void storeUnstoredChanges();
 
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
 signals:
-    // Emitted on every write, also when the new value equals the old one.
-    void panelsChanged();
+    // Emitted on every write, also when the new value equals the old one; writes of the
+    // panels are told by the item model's own signals, one for each write.
     void selectedChanged();
     // The last change of the panel list that the file had refused is stored now.
     void unstoredChangesStored();
@@ -85,11 +102,15 @@ private:
     void followRemoval(qsizetype index, const Panel &removed);
     void followReset();
     void selectFirst();
+    void insertListed(qsizetype index, const Panel &panel);
+    void replaceListed(qsizetype index, const Panel &panel);
+    void removeListed(qsizetype index);
 
     std::shared_ptr<SharedPanelList> m_list;
     // The shared list as this window shows it: the same panels, each with this window's own
     // isEditing.
     QList<Panel> m_panels;
+    RecordPositions m_positions;
     std::optional<Panel> m_selected;
     QString m_loadError;
     QTimer *m_loadRetry = nullptr;
@@ -98,5 +119,4 @@ private:
     // This window makes the change the shared list announces, and follows it its own way.
     bool m_changing = false;
     bool m_adding = false;
-    bool m_added = false;
 };

@@ -38,12 +38,11 @@ SharedPanelList::~SharedPanelList()
         lists().remove(dbWriter().identity());
 }
 
-void SharedPanelList::load()
+void SharedPanelList::load(QList<Panel> fetched)
 {
-    QList<Panel> panels = fetchPanels();
     // Loaded by the time the windows hear of it.
     m_loaded = true;
-    setPanels(std::move(panels));
+    setPanels(std::move(fetched));
 }
 
 QList<Panel> SharedPanelList::fetchPanels() const

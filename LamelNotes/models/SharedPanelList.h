@@ -29,8 +29,9 @@ public:
     const DatabaseHandle &dbWriter() const { return m_list.dbWriter(); }
 
     bool isLoaded() const { return m_loaded; }
-    // Reads the list from the file; a failed load is tried again by the next window made.
-    void load();
+    // Takes the panels just read from the file (fetchPanels) as the list. Until a window has
+    // loaded it, the next window made reads the file again.
+    void load(QList<Panel> fetched);
 
     const QList<Panel> &panels() const { return m_list.records(); }
     void setPanels(QList<Panel> panels) { m_list.setRecords(std::move(panels)); }

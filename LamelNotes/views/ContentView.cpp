@@ -7,16 +7,14 @@
 #include "views/ErrorBanner.h"
 #include "views/LamelListView.h"
 #include "views/PanelListItem.h"
+#include "views/PanelListView.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -26,8 +24,6 @@
 #include <optional>
 
 namespace {
-
-constexpr int panelIdRole = Qt::UserRole;
 
 // A window outline with a bar down its left side, for themes without a sidebar icon.
 QIcon drawnSidebarIcon(const QColor &color)
@@ -109,16 +105,7 @@ ContentView::ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget 
 
     m_toolbarContent = makeToolbarContent();
 
-    connect(m_viewModel, &PanelListViewModel::panelsChanged, this, [this] {
-        syncRows();
-        syncSelection();
-    });
-    connect(m_viewModel, &PanelListViewModel::selectedChanged, this, [this] {
-        syncSelection();
-        syncDetail();
-    });
-    syncRows();
-    syncSelection();
+    connect(m_viewModel, &PanelListViewModel::selectedChanged, this, &ContentView::syncDetail);
     syncDetail();
 
     // The model tries a failed load again by itself; the message goes once it succeeds.
@@ -146,8 +133,6 @@ void ContentView::showNotice(const QString &message)
 
 ContentView::~ContentView()
 {
-    // Deleting the splitter below sends the list's viewport events while the list is half gone.
-    m_sidebarList->viewport()->removeEventFilter(this);
     // The detail stores its pending text as it goes; the rows go while the panel model they
     // write into still exists.
     delete m_detail;
@@ -166,25 +151,14 @@ QWidget *ContentView::makeSidebar()
     m_sidebar->setPalette(sidebarPalette);
     m_sidebar->setAutoFillBackground(true);
 
-    m_sidebarList = new QListWidget(m_sidebar);
+    m_sidebarList = new PanelListView(m_viewModel, m_sidebar);
     m_sidebarList->setObjectName(QStringLiteral("sidebarList"));
-    m_sidebarList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_sidebarList->setFrameShape(QFrame::NoFrame);
-    m_sidebarList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_sidebarList->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_sidebarList->setStyleSheet(
-        QStringLiteral("#sidebarList { background: transparent; outline: none; }"
-                       "#sidebarList::item { border: none; border-radius: 4px; }"
-                       "#sidebarList::item:selected { background: palette(highlight); }"));
+    connect(m_sidebarList->rowDelegate(), &PanelListItem::actionFailed, this,
+            &ContentView::showFailure);
 
     m_sidebarMenu = new QMenu(this);
     m_sidebarMenu->addAction(tr("New Panel"), this, &ContentView::newPanelAction);
-    connect(m_sidebarList, &QWidget::customContextMenuRequested, this, [this](QPoint position) {
-        m_sidebarMenu->exec(m_sidebarList->viewport()->mapToGlobal(position));
-    });
-    connect(m_sidebarList, &QListWidget::itemSelectionChanged, this,
-            &ContentView::userSelectionChanged);
-    m_sidebarList->viewport()->installEventFilter(this);
+    m_sidebarList->setListMenu(m_sidebarMenu);
 
     auto *layout = new QVBoxLayout(m_sidebar);
     layout->setContentsMargins(sidebarPadding, sidebarPadding, sidebarPadding, sidebarPadding);
@@ -222,16 +196,6 @@ void ContentView::setColumnVisibility(ColumnVisibility visibility)
     m_sidebarToggle->setChecked(sidebarShown);
 }
 
-PanelListItem *ContentView::rowForPanel(qint64 panelId) const
-{
-    for (int row = 0; row < m_sidebarList->count(); ++row) {
-        QListWidgetItem *item = m_sidebarList->item(row);
-        if (item->data(panelIdRole).toLongLong() == panelId)
-            return qobject_cast<PanelListItem *>(m_sidebarList->itemWidget(item));
-    }
-    return nullptr;
-}
-
 void ContentView::newPanelAction()
 {
     try {
@@ -239,100 +203,6 @@ void ContentView::newPanelAction()
     } catch (const ModelError &error) {
         showFailure(tr("Could not add a panel"), error.message());
     }
-}
-
-// One row per listed panel, kept by id so that a row's rename state outlives changes of
-// other panels.
-void ContentView::syncRows()
-{
-    // A removed row hands the list's selection to the next one; that is none of the user's
-    // doing, and the selection is the model's to say.
-    const QScopedValueRollback guard(m_syncingSelection, true);
-    QList<qint64> panelIds;
-    for (const Panel &panel : m_viewModel->panels()) {
-        if (panel.id && !panelIds.contains(*panel.id))
-            panelIds.append(*panel.id);
-    }
-
-    const auto idAt = [this](int row) {
-        return m_sidebarList->item(row)->data(panelIdRole).toLongLong();
-    };
-    const auto removeRow = [this](int row) {
-        if (QWidget *rowWidget = m_sidebarList->itemWidget(m_sidebarList->item(row))) {
-            rowWidget->hide();
-            // Its own handler may be on the stack (Delete from its menu).
-            rowWidget->deleteLater();
-        }
-        delete m_sidebarList->takeItem(row);
-    };
-
-    QList<qint64> keptIds;
-    for (int row = m_sidebarList->count() - 1; row >= 0; --row) {
-        if (panelIds.contains(idAt(row)))
-            keptIds.prepend(idAt(row));
-        else
-            removeRow(row);
-    }
-    // The model only appends and removes; should its order ever change, start over.
-    QList<qint64> expectedOrder;
-    for (qint64 id : panelIds) {
-        if (keptIds.contains(id))
-            expectedOrder.append(id);
-    }
-    if (keptIds != expectedOrder) {
-        for (int row = m_sidebarList->count() - 1; row >= 0; --row)
-            removeRow(row);
-    }
-
-    for (int position = 0; position < panelIds.size(); ++position) {
-        const qint64 id = panelIds.at(position);
-        if (position < m_sidebarList->count() && idAt(position) == id)
-            continue;
-        auto *item = new QListWidgetItem;
-        item->setData(panelIdRole, id);
-        m_sidebarList->insertItem(position, item);
-        auto *row = new PanelListItem(id, m_viewModel);
-        connect(row, &PanelListItem::actionFailed, this, &ContentView::showFailure);
-        item->setSizeHint(row->sizeHint());
-        m_sidebarList->setItemWidget(item, row);
-    }
-}
-
-// A row shows as selected while its panel, all fields compared, equals the selection.
-void ContentView::syncSelection()
-{
-    const QScopedValueRollback guard(m_syncingSelection, true);
-    const std::optional<Panel> &selected = m_viewModel->selected();
-    int selectedRow = -1;
-    for (int row = 0; row < m_sidebarList->count(); ++row) {
-        QListWidgetItem *item = m_sidebarList->item(row);
-        const auto panel = m_viewModel->panelWithId(item->data(panelIdRole).toLongLong());
-        const bool matches = selectedRow < 0 && selected && panel && *panel == *selected;
-        if (matches)
-            selectedRow = row;
-        if (auto *rowWidget = qobject_cast<PanelListItem *>(m_sidebarList->itemWidget(item)))
-            rowWidget->setHighlighted(matches);
-    }
-    if (selectedRow >= 0) {
-        m_sidebarList->setCurrentRow(selectedRow, QItemSelectionModel::ClearAndSelect);
-        m_sidebarList->scrollToItem(m_sidebarList->item(selectedRow));
-    } else {
-        m_sidebarList->clearSelection();
-        m_sidebarList->setCurrentItem(nullptr);
-    }
-}
-
-void ContentView::userSelectionChanged()
-{
-    if (m_syncingSelection)
-        return;
-    const QList<QListWidgetItem *> items = m_sidebarList->selectedItems();
-    if (items.isEmpty()) {
-        m_viewModel->setSelected(std::nullopt);
-        return;
-    }
-    m_viewModel->setSelected(
-        m_viewModel->panelWithId(items.constFirst()->data(panelIdRole).toLongLong()));
 }
 
 // The detail belongs to the selected panel's id: a new id gets a new detail with a model
@@ -425,25 +295,6 @@ bool ContentView::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate)
         m_viewModel->retryLoad();
     return QWidget::event(event);
-}
-
-bool ContentView::eventFilter(QObject *watched, QEvent *event)
-{
-    // Only a primary click selects a panel: a secondary click opens a menu for its row and
-    // leaves the selection, and so the detail, where it was.
-    if (watched == m_sidebarList->viewport()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ContentView::showFailure(const QString &whatFailed, const QString &description,

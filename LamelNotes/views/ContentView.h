@@ -10,11 +10,10 @@
 
 class ErrorBanner;
 class LamelListView;
-class PanelListItem;
+class PanelListView;
 class PanelListViewModel;
 class QAction;
 class QHBoxLayout;
-class QListWidget;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
@@ -49,11 +48,10 @@ public:
     void setColumnVisibility(ColumnVisibility visibility);
 
     QWidget *sidebar() const { return m_sidebar; }
-    QListWidget *sidebarList() const { return m_sidebarList; }
+    PanelListView *sidebarList() const { return m_sidebarList; }
     QSplitter *splitter() const { return m_splitter; }
     // The list's own context menu: "New Panel".
     QMenu *sidebarMenu() const { return m_sidebarMenu; }
-    PanelListItem *rowForPanel(qint64 panelId) const;
 
     // The detail of the selected panel; null while no panel is selected.
     LamelListView *detail() const { return m_detail; }
@@ -71,33 +69,28 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget *parent);
 
     QWidget *makeSidebar();
     QWidget *makeToolbarContent();
-    void syncRows();
-    void syncSelection();
     void syncDetail();
     void discardDetail();
     // The panel is in this window's list (not deleted since).
     bool isListed(std::optional<qint64> panelId) const;
-    void userSelectionChanged();
     void showFailure(const QString &whatFailed, const QString &description,
                      bool changeKept = false);
     void showUnreadableValues();
 
     PanelListViewModel *m_viewModel;
     ColumnVisibility m_columnVisibility = ColumnVisibility::Automatic;
-    bool m_syncingSelection = false;
 
     ErrorBanner *m_noticeBanner = nullptr;
     ErrorBanner *m_errorBanner = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_sidebar = nullptr;
-    QListWidget *m_sidebarList = nullptr;
+    PanelListView *m_sidebarList = nullptr;
     QMenu *m_sidebarMenu = nullptr;
     QAction *m_sidebarToggle = nullptr;
     QStackedWidget *m_detailArea = nullptr;

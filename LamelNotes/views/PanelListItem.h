@@ -1,56 +1,66 @@
 #pragma once
 
-#include "storage/Panel.h"
-
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
-#include <QWidget>
+#include <QStyledItemDelegate>
 
-#include <functional>
 #include <optional>
 
 class PanelListViewModel;
 class QAction;
-class QLabel;
 class QLineEdit;
-class QStackedLayout;
 
-// One sidebar row. It shows its panel's title, or, while the panel's isEditing is set, a
-// plain field that renames the panel in place. The row changes its panel only by writing
-// the element back into the model's list; whatever is stored goes through the model's
-// operations.
-class PanelListItem : public QWidget
+// The sidebar's rows: how each looks and what it does. A row shows its panel's title, ended
+// with "…" when it is too long for the row (the whole title is then its tooltip). While the
+// panel's isEditing is set the row is a plain field that renames the panel in place: Return
+// stores the title as typed; Escape and a loss of focus leave it as it was. Its menu offers
+// "Rename" and, while the window lists at least two panels, "Delete", which asks first.
+// One delegate serves every row of the list; each handler is told which row. A row changes its
+// panel only by writing the element back into the model's list; whatever is stored goes
+// through the model's operations.
+class PanelListItem : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
-    PanelListItem(qint64 panelId, PanelListViewModel *viewModel, QWidget *parent = nullptr);
-    ~PanelListItem() override;
+    // Around the title, inside the row's rounded highlight.
+    static constexpr int titleHorizontalPadding = 6;
+    static constexpr int titleVerticalPadding = 4;
+    static constexpr qreal cornerRadius = 4;
 
-    qint64 panelId() const { return m_panelId; }
-    // The row's element of the model's list as it stands now; none once it has left the list.
-    std::optional<Panel> panel() const;
+    // parent: the list that shows the rows.
+    PanelListItem(PanelListViewModel *viewModel, QWidget *parent);
 
-    bool isInRenameMode() const;
-    // True while the rename field holds the keyboard focus.
-    bool editingTextField() const { return m_editingTextField; }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
-    QLabel *titleLabel() const { return m_titleLabel; }
-    QLineEdit *renameField() const { return m_renameField; }
+    // The title as the row shows it: whole, or ended with "…" where it does not fit.
+    QString shownTitle(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
-    // "Rename", then "Delete" while the window holds at least two panels; nothing while
-    // the row is renaming.
-    QList<QAction *> menuItems() const;
+    // "Rename", then "Delete" while the window holds at least two panels; nothing while the
+    // row is renaming. The items act on that row.
+    QList<QAction *> menuItems(const QModelIndex &row);
 
-    // Draws the title in the selection's text colour.
-    void setHighlighted(bool highlighted);
-
-public slots:
-    void beginEditing();
-    void commitRename();
-    void focusChanged(bool oldValue, bool newValue);
-    void renameAction();
-    void deleteAction();
+    // The row's rename field has come into view: it takes the keyboard focus.
+    void beginEditing(QLineEdit *field);
+    // Return in the rename field: the panel takes the typed title, leaves rename mode, becomes
+    // the selection, and is stored.
+    void commitRename(const QModelIndex &row, const QString &typed);
+    // The rename field took or lost the keyboard focus; rename mode follows it.
+    void focusChanged(const QModelIndex &row, bool focused);
+    // The panel goes into rename mode and becomes the selection.
+    void renameAction(const QModelIndex &row);
+    // Asks "Delete this panel and its N lamels?"; deletes the panel only on "Delete".
+    void deleteAction(const QModelIndex &row);
 
 signals:
     // A rename or a delete could not be stored; the row stays usable. A kept change is
@@ -59,23 +69,15 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void refresh();
-    void setEditingTextField(bool editing);
-    void leaveRenameField();
-    // A write through the binding: reads the whole element, changes it, writes it back.
-    void changePanel(const std::function<void(Panel &)> &change);
+    void setRenameMode(const QModelIndex &row, bool renaming);
+    bool confirmDeletion(std::optional<qint64> lamelCount) const;
+    QWidget *list() const;
 
-    const qint64 m_panelId;
     PanelListViewModel *const m_viewModel;
-    bool m_editingTextField = false;
-    bool m_highlighted = false;
-
-    QStackedLayout *m_modes;
-    QLabel *m_titleLabel;
-    QLineEdit *m_renameField;
     QAction *m_renameMenuItem;
     QAction *m_deleteMenuItem;
+    // The row whose menu was built last; its items act on it.
+    QPersistentModelIndex m_menuRow;
 };

@@ -9,6 +9,7 @@
 #include "WriteLock.h"
 #include "models/LamelListViewModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,6 +66,45 @@ struct Fixture
     TemporaryDatabase database;
 };
 
+// Every write of the panels as the item model tells it, one signal for each: rows inserted,
+// changed or removed, or the whole list reset. Also checks that the model keeps the rules of
+// an item model while it changes.
+class PanelsNotifications
+{
+public:
+    explicit PanelsNotifications(PanelListViewModel &model)
+        : m_tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest),
+          m_inserted(&model, &QAbstractItemModel::rowsInserted),
+          m_changed(&model, &QAbstractItemModel::dataChanged),
+          m_removed(&model, &QAbstractItemModel::rowsRemoved),
+          m_reset(&model, &QAbstractItemModel::modelReset)
+    {
+    }
+
+    qsizetype size() const
+    {
+        return m_inserted.size() + m_changed.size() + m_removed.size() + m_reset.size();
+    }
+    // The rows told as changed, one entry per signal.
+    QList<int> changedRows() const
+    {
+        QList<int> rows;
+        for (const QList<QVariant> &arguments : m_changed) {
+            const auto first = arguments.at(0).value<QModelIndex>();
+            const auto last = arguments.at(1).value<QModelIndex>();
+            rows.append(first.row() == last.row() ? first.row() : -1);
+        }
+        return rows;
+    }
+
+private:
+    QAbstractItemModelTester m_tester;
+    QSignalSpy m_inserted;
+    QSignalSpy m_changed;
+    QSignalSpy m_removed;
+    QSignalSpy m_reset;
+};
+
 bool isRecent(const QDateTime &moment)
 {
     return qAbs(moment.secsTo(QDateTime::currentDateTimeUtc())) < 60;
@@ -104,6 +144,10 @@ private slots:
     void laterWindowsShareTheListUntilAllAreGone();
     void writesNotify_data();
     void writesNotify();
+    void storedLamelCount_data();
+    void storedLamelCount();
+    void firstOfPanelsSharingAnIdIsTheOneFound_data();
+    void firstOfPanelsSharingAnIdIsTheOneFound();
 };
 
 void tst_PanelListViewModel::construction_data()
@@ -267,7 +311,7 @@ void tst_PanelListViewModel::addPanel()
     fixture.seed({panelValue(1), panelValue(2)});
     PanelListViewModel model(fixture.database.handle());
     model.setSelected(panelValue(2));
-    QSignalSpy panelsChanged(&model, &PanelListViewModel::panelsChanged);
+    PanelsNotifications panelsChanged(model);
     QSignalSpy selectedChanged(&model, &PanelListViewModel::selectedChanged);
 
     model.addPanel();
@@ -309,7 +353,7 @@ void tst_PanelListViewModel::addPanelFailure()
     PanelListViewModel model(fixture.database.handle());
     model.setSelected(panelValue(2));
     const QList<Panel> before = model.panels();
-    QSignalSpy panelsChanged(&model, &PanelListViewModel::panelsChanged);
+    PanelsNotifications panelsChanged(model);
     QSignalSpy selectedChanged(&model, &PanelListViewModel::selectedChanged);
     {
         FailingWrites failing(fixture.database.filePath(), failure, QStringLiteral("panel"));
@@ -375,7 +419,7 @@ void tst_PanelListViewModel::deletePanel()
     PanelListViewModel model(fixture.database.handle());
     model.setPanels(listed);
     model.setSelected(model.panelWithId(selectedBefore));
-    QSignalSpy panelsChanged(&model, &PanelListViewModel::panelsChanged);
+    PanelsNotifications panelsChanged(model);
     QSignalSpy selectedChanged(&model, &PanelListViewModel::selectedChanged);
 
     model.deletePanel(given);
@@ -462,13 +506,16 @@ void tst_PanelListViewModel::updatePanel()
     PanelListViewModel model(fixture.database.handle());
     model.setPanels(listed);
     model.setSelected(listed.first());
-    QSignalSpy panelsChanged(&model, &PanelListViewModel::panelsChanged);
+    PanelsNotifications panelsChanged(model);
     QSignalSpy selectedChanged(&model, &PanelListViewModel::selectedChanged);
 
     model.updatePanel(given);
     QCOMPARE(model.panels(), expectedList);
     QCOMPARE(model.selected(), std::optional(expectedSelected));
     QCOMPARE(panelsChanged.size(), panelsNotifications);
+    // Told as the one row that changed.
+    for (const int row : panelsChanged.changedRows())
+        QCOMPARE(model.panels().at(row).id, given.id);
     QCOMPARE(selectedChanged.size(), selectedNotifications);
 
     QList<Panel> expectedRows = stored;
@@ -556,7 +603,9 @@ void tst_PanelListViewModel::receiversMayStartTheirOwnTransaction()
             errors.append(detail.loadError());
     };
     connect(&model, &PanelListViewModel::selectedChanged, this, showSelected);
-    connect(&model, &PanelListViewModel::panelsChanged, this, showSelected);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, showSelected);
+    connect(&model, &QAbstractItemModel::dataChanged, this, showSelected);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, showSelected);
 
     if (operation == QLatin1String("addPanel"))
         model.addPanel();
@@ -606,7 +655,7 @@ void tst_PanelListViewModel::windowsFollowEachOther()
     PanelListViewModel window(fixture.database.handle());
     PanelListViewModel other(fixture.database.handle());
     other.setSelected(other.panelWithId(selectedInOther));
-    QSignalSpy otherPanelsChanged(&other, &PanelListViewModel::panelsChanged);
+    PanelsNotifications otherPanelsChanged(other);
 
     if (change == QLatin1String("rename B")) {
         window.replacePanelInList(renamed(panelValue(2), QStringLiteral("typed, not stored")));
@@ -628,7 +677,7 @@ void tst_PanelListViewModel::windowsFollowEachOther()
     QCOMPARE(other.panels(), expected);
     QCOMPARE(selectedId(other), expectedSelectedInOther);
     QCOMPARE(other.selected(), other.panelWithId(expectedSelectedInOther));
-    QVERIFY(otherPanelsChanged.size() >= 1);
+    QCOMPARE(otherPanelsChanged.size(), 1);
     QCOMPARE(idsOf(window.panels()), idsOf(other.panels()));
 }
 
@@ -677,7 +726,7 @@ void tst_PanelListViewModel::writesNotify()
     fixture.seed({panelValue(1), panelValue(2)});
     PanelListViewModel model(fixture.database.handle());
     const QList<Panel> before = model.panels();
-    QSignalSpy panelsChanged(&model, &PanelListViewModel::panelsChanged);
+    PanelsNotifications panelsChanged(model);
     QSignalSpy selectedChanged(&model, &PanelListViewModel::selectedChanged);
 
     if (write == QLatin1String("setPanels")) {
@@ -696,6 +745,101 @@ void tst_PanelListViewModel::writesNotify()
     // A write into the list leaves the selection, and the file, as they were.
     QCOMPARE(model.selected(), std::optional(panelValue(1)));
     QCOMPARE(fixture.storedPanels(), before);
+}
+
+void tst_PanelListViewModel::storedLamelCount_data()
+{
+    QTest::addColumn<int>("lamelCount");
+    QTest::addColumn<bool>("locked");
+
+    QTest::newRow("none") << 0 << false;
+    QTest::newRow("one") << 1 << false;
+    QTest::newRow("several") << 3 << false;
+    QTest::newRow("file locked by another program") << 3 << true;
+}
+
+// What the question before deleting a panel counts: the lamels stored for that panel alone.
+void tst_PanelListViewModel::storedLamelCount()
+{
+    QFETCH(int, lamelCount);
+    QFETCH(bool, locked);
+
+    Fixture fixture;
+    fixture.seed({panelValue(1), panelValue(2)}); // one lamel each
+    QStringList texts;
+    for (int index = 0; index < lamelCount; ++index)
+        texts.append(QStringLiteral("lamel %1").arg(index));
+    StoredRows::insertPanel(fixture.database.raw(), panelValue(3));
+    StoredRows::insertLamels(fixture.database.raw(), 3, texts);
+    PanelListViewModel model(fixture.database.handle());
+
+    if (locked) {
+        WriteLock lock(fixture.database.filePath());
+        const auto error = thrownModelError([&] { model.storedLamelCount(panelValue(3)); });
+        QVERIFY(error);
+        QCOMPARE(error->kind(), ModelError::Kind::busy);
+        QVERIFY(!error->changeKept());
+    } else {
+        QCOMPARE(model.storedLamelCount(panelValue(3)), qint64(lamelCount));
+        QCOMPARE(model.storedLamelCount(panelValue(7)), qint64(0));
+    }
+}
+
+void tst_PanelListViewModel::firstOfPanelsSharingAnIdIsTheOneFound_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expectedTitles");
+    QTest::addColumn<QString>("expectedFound");
+
+    QTest::newRow("nothing changed")
+        << QString() << QStringList{"first", "other", "second"} << QStringLiteral("first");
+    QTest::newRow("renamed in the list")
+        << QStringLiteral("replace") << QStringList{"typed", "other", "second"}
+        << QStringLiteral("typed");
+    QTest::newRow("updated") << QStringLiteral("update") << QStringList{"typed", "other", "second"}
+                             << QStringLiteral("typed");
+    // The one further on is found from then on.
+    QTest::newRow("deleted") << QStringLiteral("delete") << QStringList{"other", "second"}
+                             << QStringLiteral("second");
+    QTest::newRow("a panel added")
+        << QStringLiteral("add") << QStringList{"first", "other", "second", "Untitiled"}
+        << QStringLiteral("first");
+}
+
+// Ids are unique in the file, but a list may be written whole with any panels: a search by id
+// finds the first from the front, and so does the index that stands in for the search.
+void tst_PanelListViewModel::firstOfPanelsSharingAnIdIsTheOneFound()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expectedTitles);
+    QFETCH(QString, expectedFound);
+
+    Fixture fixture;
+    fixture.seed({panelValue(1), panelValue(2)});
+    PanelListViewModel model(fixture.database.handle());
+    PanelsNotifications notifications(model);
+    model.setPanels({panelValue(1, QStringLiteral("first")), panelValue(2, QStringLiteral("other")),
+                     panelValue(1, QStringLiteral("second"))});
+
+    if (change == QLatin1String("replace"))
+        QVERIFY(model.replacePanelInList(panelValue(1, QStringLiteral("typed"))));
+    else if (change == QLatin1String("update"))
+        model.updatePanel(panelValue(1, QStringLiteral("typed")));
+    else if (change == QLatin1String("delete"))
+        model.deletePanel(panelValue(1));
+    else if (change == QLatin1String("add"))
+        model.addPanel();
+
+    QStringList titles;
+    for (const Panel &panel : model.panels())
+        titles.append(panel.title);
+    QCOMPARE(titles, expectedTitles);
+    QCOMPARE(model.panelWithId(1)->title, expectedFound);
+    QCOMPARE(model.indexOfPanel(1).data().toString(), expectedFound);
+    QCOMPARE(model.panelWithId(2)->title, QStringLiteral("other"));
+    QCOMPARE(model.indexOfPanel(2).row(), titles.indexOf(QStringLiteral("other")));
+    QVERIFY(!model.panelWithId(7));
+    QVERIFY(!model.indexOfPanel(7).isValid());
 }
 
 QTEST_GUILESS_MAIN(tst_PanelListViewModel)

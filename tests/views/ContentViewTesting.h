@@ -4,20 +4,23 @@
 #include "models/PanelListViewModel.h"
 #include "views/ContentView.h"
 #include "views/PanelListItem.h"
+#include "views/PanelListView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
 
 // Helpers that drive a ContentView the way a user does: shown in an active window, clicked,
-// typed into, right-clicked.
+// typed into, right-clicked, asked and answering.
 namespace ContentViewTesting {
 
 // A shown, active window; rows take the keyboard focus only in an active window.
@@ -32,46 +35,84 @@ inline std::unique_ptr<ContentView> showContentView(const TemporaryDatabase &dat
     return view;
 }
 
+// The panel's row in the sidebar; invalid when it has none.
+inline QModelIndex rowOf(const ContentView &view, qint64 panelId)
+{
+    return view.viewModel()->indexOfPanel(panelId);
+}
+
+inline bool isRowSelected(const ContentView &view, qint64 panelId)
+{
+    return view.sidebarList()->selectionModel()->isSelected(rowOf(view, panelId));
+}
+
+// Where the row stands in the list's viewport, scrolled into view.
+inline QPoint rowCenter(const ContentView &view, qint64 panelId)
+{
+    const QModelIndex row = rowOf(view, panelId);
+    view.sidebarList()->scrollTo(row);
+    return view.sidebarList()->visualRect(row).center();
+}
+
 // False when the panel has no row.
 [[nodiscard]] inline bool clickRow(ContentView &view, qint64 panelId,
-                                   Qt::KeyboardModifiers modifiers = {})
+                                   Qt::KeyboardModifiers modifiers = {},
+                                   Qt::MouseButton button = Qt::LeftButton)
 {
-    PanelListItem *row = view.rowForPanel(panelId);
-    if (!row)
+    if (!rowOf(view, panelId).isValid())
         return false;
-    QTest::mouseClick(row->titleLabel(), Qt::LeftButton, modifiers,
-                      row->titleLabel()->rect().center());
+    QTest::mouseClick(view.sidebarList()->viewport(), button, modifiers, rowCenter(view, panelId));
     return true;
 }
 
-inline QAction *menuItem(PanelListItem *row, const QString &text)
+inline QAction *menuItem(ContentView &view, qint64 panelId, const QString &text)
 {
-    for (QAction *item : row->menuItems()) {
+    const QModelIndex row = rowOf(view, panelId);
+    if (!row.isValid())
+        return nullptr;
+    for (QAction *item : view.sidebarList()->rowDelegate()->menuItems(row)) {
         if (item->text() == text)
             return item;
     }
     return nullptr;
 }
 
+// The open rename field of the panel's row; null while it is not renaming.
+inline QLineEdit *renameField(const ContentView &view, qint64 panelId)
+{
+    return view.sidebarList()->renameField(panelId);
+}
+
+inline std::optional<Panel> listedPanel(const ContentView &view, qint64 panelId)
+{
+    return view.viewModel()->panelWithId(panelId);
+}
+
+// In rename mode, and showing its field.
+inline bool isInRenameMode(const ContentView &view, qint64 panelId)
+{
+    const std::optional<Panel> panel = listedPanel(view, panelId);
+    return panel && panel->isEditing && renameField(view, panelId);
+}
+
 // Chooses "Rename" in the row's menu; false when the row or an enabled item is missing.
 [[nodiscard]] inline bool triggerRename(ContentView &view, qint64 panelId)
 {
-    PanelListItem *row = view.rowForPanel(panelId);
-    QAction *rename = row ? menuItem(row, QStringLiteral("Rename")) : nullptr;
+    QAction *rename = menuItem(view, panelId, QStringLiteral("Rename"));
     if (!rename || !rename->isEnabled())
         return false;
     rename->trigger();
     return true;
 }
 
-// Chooses "Rename" in the row's menu; the row once its rename field holds the focus, null
-// when the rename did not start so.
-[[nodiscard]] inline PanelListItem *startRename(ContentView &view, qint64 panelId)
+// Chooses "Rename" in the row's menu; the rename field once it holds the focus, null when the
+// rename did not start so.
+[[nodiscard]] inline QLineEdit *startRename(ContentView &view, qint64 panelId)
 {
     if (!triggerRename(view, panelId))
         return nullptr;
-    PanelListItem *row = view.rowForPanel(panelId);
-    return row->renameField()->hasFocus() ? row : nullptr;
+    QLineEdit *field = renameField(view, panelId);
+    return field && field->hasFocus() ? field : nullptr;
 }
 
 // Types over the selected text of the rename field; an empty text is typed as a Backspace.
@@ -87,14 +128,9 @@ inline void typeOver(QLineEdit *field, const QString &text)
                             Qt::NoModifier);
 }
 
-inline std::optional<Panel> listedPanel(const ContentView &view, qint64 panelId)
-{
-    return view.viewModel()->panelWithId(panelId);
-}
-
-// Sends a context-menu request to target and returns the texts of the menu that opens (which
-// it then closes); empty when none opens.
-inline QStringList contextMenuTexts(QWidget *target, QPoint position)
+// Runs open, which opens a menu, and returns the texts of the menu's items (then closes it);
+// empty when no menu opens.
+template<typename Open> QStringList openedMenuTexts(Open open)
 {
     QStringList texts;
     QTimer poll;
@@ -107,10 +143,83 @@ inline QStringList contextMenuTexts(QWidget *target, QPoint position)
         }
     });
     poll.start();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, position, target->mapToGlobal(position));
-    QApplication::sendEvent(target, &event);
+    open();
     poll.stop();
     return texts;
 }
+
+// Sends a context-menu request to target, as a right click at position does or as the
+// keyboard's does, and returns the texts of the menu that opens.
+inline QStringList contextMenuTexts(QWidget *target, QPoint position,
+                                    QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse)
+{
+    return openedMenuTexts([&] {
+        QContextMenuEvent event(reason, position, target->mapToGlobal(position));
+        QApplication::sendEvent(target, &event);
+    });
+}
+
+// What a question showed, and how it was answered.
+struct Question
+{
+    bool asked = false;
+    QString text;
+    QString informativeText;
+    QString defaultButton;
+    QStringList buttons;
+};
+
+// Answers the next message box that opens, as the user would: by clicking the button with that
+// text, or by pressing a key (Return, Escape) on the box.
+class QuestionAnswerer
+{
+public:
+    static QuestionAnswerer clicking(const QString &buttonText)
+    {
+        return QuestionAnswerer(buttonText, Qt::Key_unknown);
+    }
+    static QuestionAnswerer pressing(Qt::Key key) { return QuestionAnswerer(QString(), key); }
+
+    // Runs ask, which opens the question, and answers it.
+    template<typename Ask> Question answer(Ask ask)
+    {
+        Question question;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || question.asked)
+                return;
+            question.asked = true;
+            question.text = box->text();
+            question.informativeText = box->informativeText();
+            if (box->defaultButton())
+                question.defaultButton = box->defaultButton()->text();
+            for (QAbstractButton *button : box->buttons())
+                question.buttons.append(button->text());
+            if (m_key != Qt::Key_unknown) {
+                QTest::keyClick(box, m_key);
+                return;
+            }
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == m_buttonText)
+                    button->click();
+            }
+        });
+        poll.start();
+        ask();
+        poll.stop();
+        return question;
+    }
+
+private:
+    QuestionAnswerer(QString buttonText, Qt::Key key)
+        : m_buttonText(std::move(buttonText)), m_key(key)
+    {
+    }
+
+    QString m_buttonText;
+    Qt::Key m_key;
+};
 
 } // namespace ContentViewTesting

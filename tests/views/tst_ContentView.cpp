@@ -8,12 +8,11 @@
 #include "views/ContentView.h"
 #include "views/ErrorBanner.h"
 #include "views/LamelListView.h"
-#include "views/PanelListItem.h"
+#include "views/PanelListView.h"
 #include "views/ResizableLamelView.h"
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QListWidget>
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -138,12 +137,10 @@ void tst_ContentView::newPanelAppendsSelectsAndShowsDefaultLamel()
     QCOMPARE(stored.mid(0, 2), ids);
     const qint64 newId = stored.at(2);
     QCOMPARE(StoredRows::panelTitles(database.raw()).at(2), QStringLiteral("Untitiled"));
-    QCOMPARE(view->sidebarList()->count(), 3);
-    QCOMPARE(view->rowForPanel(newId),
-             qobject_cast<PanelListItem *>(
-                 view->sidebarList()->itemWidget(view->sidebarList()->item(2))));
+    QCOMPARE(view->sidebarList()->model()->rowCount(), 3);
+    QCOMPARE(rowOf(*view, newId).row(), 2);
     QCOMPARE(view->viewModel()->selected()->id, newId);
-    QVERIFY(view->sidebarList()->item(2)->isSelected());
+    QVERIFY(isRowSelected(*view, newId));
 
     LamelListView *detail = view->detail();
     QVERIFY(detail);
@@ -202,13 +199,13 @@ void tst_ContentView::onlyThePrimaryButtonSelectsARow()
     const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
     auto view = showContentView(database);
     QPointer<LamelListView> workDetail = view->detail();
-    QLabel *homeTitle = view->rowForPanel(ids.at(1))->titleLabel();
 
-    QTest::mouseClick(homeTitle, button, {}, homeTitle->rect().center());
+    QVERIFY(clickRow(*view, ids.at(1), {}, button));
 
     QCOMPARE(view->viewModel()->selected(), listedPanel(*view, ids.at(0)));
     QCOMPARE(view->detail(), workDetail.data());
-    QCOMPARE(view->sidebarList()->currentRow(), 0);
+    QCOMPARE(view->sidebarList()->currentIndex().row(), 0);
+    QVERIFY(isRowSelected(*view, ids.at(0)));
 }
 
 void tst_ContentView::deletingSwitchesDetailOnlyWhenIdChanges_data()
@@ -268,9 +265,11 @@ void tst_ContentView::deletingTheSelectedPanelWritesNothingElse()
     const QList<Lamel> lamelsBefore = StoredRows::lamels(database.raw());
     WriteLog writes(database.raw());
 
-    QAction *deleteItem = menuItem(view->rowForPanel(deleted), QStringLiteral("Delete"));
+    QAction *deleteItem = menuItem(*view, deleted, QStringLiteral("Delete"));
     QVERIFY(deleteItem);
-    deleteItem->trigger();
+    QVERIFY(QuestionAnswerer::clicking(QStringLiteral("Delete"))
+                .answer([deleteItem] { deleteItem->trigger(); })
+                .asked);
     // Whatever a shown detail has scheduled, or writes as it goes, is written now.
     view->flushPendingSaves();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -481,7 +480,7 @@ void tst_ContentView::noSelectionShowsEmptyDetail()
     auto *detailArea = view->splitter()->widget(1)->findChild<QStackedWidget *>();
     QVERIFY(detailArea);
     QVERIFY(detailArea->currentWidget()->isVisible());
-    QCOMPARE(view->sidebarList()->selectedItems().size(), 0);
+    QCOMPARE(view->sidebarList()->selectionModel()->selectedRows().size(), 0);
 
     QVERIFY(clickRow(*view, ids.at(1)));
     QVERIFY(view->detail());
@@ -503,7 +502,7 @@ void tst_ContentView::failedNewPanelIsReported()
     QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("adding refused")),
              qPrintable(view->errorBanner()->message()));
     QCOMPARE(StoredRows::panelIds(database.raw()), ids);
-    QCOMPARE(view->sidebarList()->count(), 1);
+    QCOMPARE(view->sidebarList()->model()->rowCount(), 1);
     QCOMPARE(view->detail(), detailBefore.data());
 }
 
@@ -516,7 +515,7 @@ void tst_ContentView::failedFirstLoadIsShown()
     QVERIFY(view->errorBanner()->isVisible());
     QVERIFY2(view->errorBanner()->message().contains(QStringLiteral("panel")),
              qPrintable(view->errorBanner()->message()));
-    QCOMPARE(view->sidebarList()->count(), 0);
+    QCOMPARE(view->sidebarList()->model()->rowCount(), 0);
     QVERIFY(!view->detail());
 
     // Still usable: New Panel tells its own failure.
@@ -553,7 +552,7 @@ void tst_ContentView::notesThatCouldNotBeLoadedComeOnceTheFileAllows()
     if (atStart) {
         lock.emplace(database.filePath());
         view = showContentView(database);
-        QCOMPARE(view->sidebarList()->count(), 0);
+        QCOMPARE(view->sidebarList()->model()->rowCount(), 0);
         QVERIFY(!view->detail());
         banner = view->errorBanner();
         expected = QStringLiteral("Could not load the panels: the notes file is in use by "
@@ -583,7 +582,7 @@ void tst_ContentView::notesThatCouldNotBeLoadedComeOnceTheFileAllows()
         // Then and there, not at the next try of its own.
         QVERIFY(banner->isHidden());
     }
-    QCOMPARE(view->sidebarList()->count(), 2);
+    QCOMPARE(view->sidebarList()->model()->rowCount(), 2);
     QVERIFY(view->detail());
     QCOMPARE(view->detail()->viewModel()->panel().id, ids.at(atStart ? 0 : 1));
     QTRY_COMPARE(view->detail()->builtCells().size(), atStart ? 1 : 2);
@@ -605,7 +604,7 @@ void tst_ContentView::unreadableValuesAreToldOnce()
     database.raw().execute(QStringLiteral("UPDATE lamel SET background = -1, width = 'wide'"));
     auto view = showContentView(database);
 
-    QCOMPARE(view->sidebarList()->count(), 3);
+    QCOMPARE(view->sidebarList()->model()->rowCount(), 3);
     QVERIFY(view->errorBanner()->isVisible());
     QCOMPARE(view->errorBanner()->message(),
              QStringLiteral("Some stored values of the panels could not be read and are shown "

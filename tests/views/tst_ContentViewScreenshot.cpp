@@ -8,11 +8,10 @@
 #include "models/LamelListViewModel.h"
 #include "views/ContentView.h"
 #include "views/LamelListView.h"
-#include "views/PanelListItem.h"
+#include "views/SidebarRowColors.h"
 
 #include <QImage>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolBar>
@@ -47,7 +46,7 @@ void tst_ContentViewScreenshot::threePanelsOneRenaming()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    PanelListItem *renaming = startRename(*content, ids.at(1));
+    QLineEdit *renaming = startRename(*content, ids.at(1));
     QVERIFY(renaming);
     QCOMPARE(content->detail()->viewModel()->panel().id, ids.at(1));
 
@@ -56,13 +55,14 @@ void tst_ContentViewScreenshot::threePanelsOneRenaming()
         QVERIFY(image.save(QString::fromLocal8Bit(path)));
 
     // The renaming row is selected and shows its field; the others show their titles.
-    QVERIFY(content->sidebarList()->item(1)->isSelected());
-    QVERIFY(renaming->renameField()->isVisible());
-    QVERIFY(content->rowForPanel(ids.at(0))->titleLabel()->isVisible());
-    QVERIFY(content->rowForPanel(ids.at(2))->titleLabel()->isVisible());
+    QVERIFY(isRowSelected(*content, ids.at(1)));
+    QVERIFY(renaming->isVisible());
+    QVERIFY(!renameField(*content, ids.at(0)));
+    QVERIFY(!renameField(*content, ids.at(2)));
     const QPoint insideSelection =
         renaming->mapTo(&window, QPoint(renaming->width() - 3, renaming->height() / 2));
-    QCOMPARE(image.pixelColor(insideSelection), content->palette().color(QPalette::Highlight));
+    QCOMPARE(image.pixelColor(insideSelection),
+             SidebarRowColors::from(content->sidebarList()->palette()).selection);
     QCOMPARE(content->sidebar()->width(), 250);
 }
 

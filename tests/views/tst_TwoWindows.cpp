@@ -7,12 +7,10 @@
 #include "views/ContentView.h"
 #include "views/ErrorBanner.h"
 #include "views/LamelListView.h"
-#include "views/PanelListItem.h"
 #include "views/ResizableLamelView.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -151,6 +149,7 @@ void tst_TwoWindows::panelChangesAppearInTheOtherWindow_data()
     QTest::addColumn<QString>("change");
 
     QTest::newRow("renamed") << QStringLiteral("rename");
+    QTest::newRow("renamed while being renamed there") << QStringLiteral("rename, renaming there");
     QTest::newRow("deleted") << QStringLiteral("delete");
     QTest::newRow("added") << QStringLiteral("add");
 }
@@ -165,37 +164,48 @@ void tst_TwoWindows::panelChangesAppearInTheOtherWindow()
     auto second = showContentView(database);
     QVERIFY(clickRow(*second, ids.at(1)));
     QCOMPARE(toolbarTitle(*second), QStringLiteral("Home"));
+    const bool renamingThere = change == QLatin1String("rename, renaming there");
+    if (renamingThere) {
+        QLineEdit *field = startRename(*second, ids.at(1));
+        QVERIFY(field);
+        typeOver(field, QStringLiteral("Typed there"));
+    }
 
     activate(*first);
-    if (change == QLatin1String("rename")) {
-        PanelListItem *row = startRename(*first, ids.at(1));
-        QVERIFY(row);
-        typeOver(row->renameField(), QStringLiteral("House"));
-        QTest::keyClick(row->renameField(), Qt::Key_Return);
+    if (change.startsWith(QLatin1String("rename"))) {
+        QLineEdit *field = startRename(*first, ids.at(1));
+        QVERIFY(field);
+        typeOver(field, QStringLiteral("House"));
+        QTest::keyClick(field, Qt::Key_Return);
 
-        // The title changes there too; the rename itself was this window's alone.
-        PanelListItem *otherRow = second->rowForPanel(ids.at(1));
-        QCOMPARE(otherRow->titleLabel()->text(), QStringLiteral("House"));
-        QVERIFY(!otherRow->isInRenameMode());
+        // The title changes there too; the rename itself was this window's alone, and one
+        // going on there goes on with what was typed.
+        QCOMPARE(rowOf(*second, ids.at(1)).data().toString(), QStringLiteral("House"));
+        QCOMPARE(isInRenameMode(*second, ids.at(1)), renamingThere);
+        if (renamingThere)
+            QCOMPARE(renameField(*second, ids.at(1))->text(), QStringLiteral("Typed there"));
         QCOMPARE(toolbarTitle(*second), QStringLiteral("House"));
-        QVERIFY(second->sidebarList()->item(1)->isSelected());
+        QVERIFY(isRowSelected(*second, ids.at(1)));
     } else if (change == QLatin1String("delete")) {
-        menuItem(first->rowForPanel(ids.at(1)), QStringLiteral("Delete"))->trigger();
+        QAction *deleteItem = menuItem(*first, ids.at(1), QStringLiteral("Delete"));
+        QVERIFY(deleteItem);
+        QVERIFY(QuestionAnswerer::clicking(QStringLiteral("Delete"))
+                    .answer([deleteItem] { deleteItem->trigger(); })
+                    .asked);
 
         // Gone there too; the window that showed it shows the first panel.
-        QTRY_VERIFY(!second->rowForPanel(ids.at(1)));
-        QCOMPARE(second->sidebarList()->count(), 1);
+        QTRY_VERIFY(!rowOf(*second, ids.at(1)).isValid());
+        QCOMPARE(second->sidebarList()->model()->rowCount(), 1);
         QCOMPARE(second->viewModel()->selected()->id, ids.at(0));
         QCOMPARE(second->detail()->viewModel()->panel().id, ids.at(0));
-        QVERIFY(second->sidebarList()->item(0)->isSelected());
+        QVERIFY(isRowSelected(*second, ids.at(0)));
     } else {
         first->newPanelAction();
         const qint64 added = StoredRows::panelIds(database.raw()).last();
 
-        PanelListItem *otherRow = second->rowForPanel(added);
-        QVERIFY(otherRow);
-        QVERIFY(!otherRow->isInRenameMode());
-        QVERIFY(first->rowForPanel(added)->isInRenameMode());
+        QVERIFY(rowOf(*second, added).isValid());
+        QVERIFY(!isInRenameMode(*second, added));
+        QVERIFY(isInRenameMode(*first, added));
         QCOMPARE(second->viewModel()->selected()->id, ids.at(1));
     }
     QVERIFY(first->errorBanner()->isHidden());
