@@ -11,6 +11,7 @@
 #include "views/PanelListView.h"
 #include "views/ResizableLamelView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -92,7 +93,16 @@ void tst_ContentView::sidebarCanBeHiddenAndShown()
     QAction *toggle = view->sidebarToggleAction();
     QVERIFY(toggle->isCheckable());
     QVERIFY(toggle->isChecked());
-    QVERIFY(view->toolbarContent()->findChildren<QToolButton *>().size() >= 1);
+    QToolButton *toggleButton = nullptr;
+    for (QToolButton *button : view->toolbarContent()->findChildren<QToolButton *>()) {
+        if (button->defaultAction() == toggle)
+            toggleButton = button;
+    }
+    QVERIFY(toggleButton);
+    // An icon alone: named for screen readers, and told by a tooltip.
+    QCOMPARE(QAccessible::queryAccessibleInterface(toggleButton)->text(QAccessible::Name),
+             QStringLiteral("Toggle Sidebar"));
+    QCOMPARE(toggleButton->toolTip(), QStringLiteral("Toggle Sidebar"));
     QCOMPARE(view->columnVisibility(), ContentView::ColumnVisibility::Automatic);
 
     toggle->trigger();
