@@ -1,6 +1,8 @@
-// Renders a window of three panels, one of them being renamed, beside the detail of its
-// lamels, and checks the parts that the eye would look for. With LAMELS_SCREENSHOT set to a
-// file name, the picture is saved there to be looked at.
+// Renders a window of three panels, one of them being renamed and one with a title too long
+// for the sidebar, beside the detail of its lamels, in a light and a dark palette, and checks
+// the parts that the eye would look for. With LAMELS_SCREENSHOT set to a file name, each
+// picture is saved there to be looked at, the palette's name put before the suffix
+// (shot.png: shot-light.png, shot-dark.png).
 
 #include "ContentViewTesting.h"
 #include "StoredRows.h"
@@ -10,6 +12,8 @@
 #include "views/LamelListView.h"
 #include "views/SidebarRowColors.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -23,14 +27,60 @@ class tst_ContentViewScreenshot : public QObject
     Q_OBJECT
 
 private slots:
+    void threePanelsOneRenaming_data();
     void threePanelsOneRenaming();
 };
 
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette palette(QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+// The application's palette for as long as it lives.
+class PaletteInUse
+{
+public:
+    explicit PaletteInUse(const QPalette &palette) : m_before(QApplication::palette())
+    {
+        QApplication::setPalette(palette);
+    }
+    ~PaletteInUse() { QApplication::setPalette(m_before); }
+    Q_DISABLE_COPY_MOVE(PaletteInUse)
+
+private:
+    QPalette m_before;
+};
+
+} // namespace
+
+void tst_ContentViewScreenshot::threePanelsOneRenaming_data()
+{
+    QTest::addColumn<QPalette>("palette");
+
+    QTest::newRow("light") << QApplication::palette();
+    QTest::newRow("dark") << darkPalette();
+}
+
 void tst_ContentViewScreenshot::threePanelsOneRenaming()
 {
+    QFETCH(QPalette, palette);
+    const PaletteInUse inUse(palette);
+
     TemporaryDatabase database;
-    const QList<qint64> ids =
-        StoredRows::insertPanels(database.raw(), {"Work", "Reading list", "Holidays"});
+    const QList<qint64> ids = StoredRows::insertPanels(
+        database.raw(),
+        {"Work", "Reading list", "Holidays in the mountains with the whole family"});
     StoredRows::insertLamels(database.raw(), ids.at(1),
                              {QStringLiteral("Novels\n- Middlemarch\n- The Leopard"),
                               QStringLiteral("Essays\n- Montaigne"), QStringLiteral("Later")});
@@ -51,8 +101,11 @@ void tst_ContentViewScreenshot::threePanelsOneRenaming()
     QCOMPARE(content->detail()->viewModel()->panel().id, ids.at(1));
 
     const QImage image = window.grab().toImage();
-    if (const QByteArray path = qgetenv("LAMELS_SCREENSHOT"); !path.isEmpty())
-        QVERIFY(image.save(QString::fromLocal8Bit(path)));
+    if (const QByteArray path = qgetenv("LAMELS_SCREENSHOT"); !path.isEmpty()) {
+        const QFileInfo file(QString::fromLocal8Bit(path));
+        QVERIFY(image.save(file.path() + u'/' + file.completeBaseName() + u'-' +
+                           QString::fromLatin1(QTest::currentDataTag()) + u'.' + file.suffix()));
+    }
 
     // The renaming row is selected and shows its field; the others show their titles.
     QVERIFY(isRowSelected(*content, ids.at(1)));
