@@ -31,39 +31,6 @@ private slots:
     void threePanelsOneRenaming();
 };
 
-namespace {
-
-QPalette darkPalette()
-{
-    QPalette palette(QColor(0x35, 0x35, 0x35));
-    palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
-// The application's palette for as long as it lives.
-class PaletteInUse
-{
-public:
-    explicit PaletteInUse(const QPalette &palette) : m_before(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-    }
-    ~PaletteInUse() { QApplication::setPalette(m_before); }
-    Q_DISABLE_COPY_MOVE(PaletteInUse)
-
-private:
-    QPalette m_before;
-};
-
-} // namespace
-
 void tst_ContentViewScreenshot::threePanelsOneRenaming_data()
 {
     QTest::addColumn<QPalette>("palette");

@@ -24,7 +24,7 @@ using namespace ContentViewTesting;
 
 namespace {
 
-// A palette whose own selection colours read poorly (white on a light blue), and a dark one.
+// A palette whose own selection colours read poorly: white on a light blue.
 QPalette lightPalette()
 {
     QPalette palette(QColor(0xEF, 0xEF, 0xEF));
@@ -32,33 +32,6 @@ QPalette lightPalette()
     palette.setColor(QPalette::HighlightedText, Qt::white);
     return palette;
 }
-
-QPalette darkPalette()
-{
-    QPalette palette(QColor(0x35, 0x35, 0x35));
-    palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
-// The application's palette for as long as it lives.
-class PaletteInUse
-{
-public:
-    explicit PaletteInUse(const QPalette &palette) : m_before(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-    }
-    ~PaletteInUse() { QApplication::setPalette(m_before); }
-    Q_DISABLE_COPY_MOVE(PaletteInUse)
-
-private:
-    QPalette m_before;
-};
 
 // The colour in the middle of the row's right end, where no title is drawn.
 QColor rowBackground(const ContentView &view, qint64 panelId)
