@@ -4,6 +4,7 @@
 // chosen. Each building also reports the process's resident memory with that window shown.
 
 #include "PanelWithLamels.h"
+#include "WidgetBenchmarks.h"
 #include "models/PanelListViewModel.h"
 #include "storage/AppDatabase.h"
 #include "storage/Lamel.h"
@@ -16,7 +17,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -75,14 +75,6 @@ double residentMegabytes()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
-}
-
-void sendKey(QWidget *target, int key, const QString &text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &release);
 }
 
 // Start-up of a window: the panel list read from the file (no other window holds it), the
@@ -152,25 +144,7 @@ BENCHMARK(commitRename)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-QtMessageHandler defaultMessageHandler = nullptr;
-
-// The offscreen platform says on every window that it cannot pass size hints on.
-void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (!message.contains(QLatin1String("does not support")) && defaultMessageHandler)
-        defaultMessageHandler(type, context, message);
-}
-
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    defaultMessageHandler = qInstallMessageHandler(quietOffscreenNotes);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -3,14 +3,13 @@
 // panel. Runs on the offscreen platform unless another is chosen.
 
 #include "PanelWithLamels.h"
-#include "RunBenchmarks.h"
+#include "WidgetBenchmarks.h"
 #include "models/LamelListViewModel.h"
 #include "views/ContentView.h"
 #include "views/LamelListView.h"
 #include "views/ResizableLamelView.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -34,14 +33,6 @@ std::unique_ptr<LamelListView> showRow(const PanelWithLamels &fixture)
     view->show();
     QCoreApplication::processEvents(); // laid out and painted
     return view;
-}
-
-void sendKey(QWidget *target, int key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &release);
 }
 
 // Opening a panel: the model reads its lamels, and the row is built, laid out and painted.
@@ -132,20 +123,7 @@ BENCHMARK(storeTextSeenByWindows)
 
 } // namespace
 
-QtMessageHandler defaultMessageHandler = nullptr;
-
-// The offscreen platform says on every window that it cannot pass size hints on.
-void quietOffscreenNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (!message.contains(QLatin1String("does not support")) && defaultMessageHandler)
-        defaultMessageHandler(type, context, message);
-}
-
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    defaultMessageHandler = qInstallMessageHandler(quietOffscreenNotes);
-    QApplication application(argc, argv);
-    return runBenchmarks(argc, argv);
+    return runWidgetBenchmarks(argc, argv);
 }
