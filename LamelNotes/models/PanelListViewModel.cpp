@@ -44,7 +44,7 @@ void PanelListViewModel::load()
     m_panels = m_list->panels();
     m_positions.reset(m_panels);
     if (!m_panels.isEmpty())
-        m_selected = m_panels.first();
+        m_selected = m_panels.constFirst();
     m_hasUnreadableValues = someValuesUnreadable(m_panels);
 }
 
@@ -144,7 +144,7 @@ void PanelListViewModel::setSelected(std::optional<Panel> panel)
 
 void PanelListViewModel::selectFirst()
 {
-    setSelected(m_panels.isEmpty() ? std::nullopt : std::optional<Panel>(m_panels.first()));
+    setSelected(m_panels.isEmpty() ? std::nullopt : std::optional<Panel>(m_panels.constFirst()));
 }
 
 QList<Panel> PanelListViewModel::fetchPanels()
