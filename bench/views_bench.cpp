@@ -1,5 +1,6 @@
 // Opening a panel's row of lamels, and typing into one of them, with 10 and with 1,000 lamels
-// in the panel; and one stored text change seen by 1 and by 8 windows that show the same
+// in the panel; typing into a lamel of 10 KB and of 10 MB beside a bare QPlainTextEdit holding
+// the same text; and one stored text change seen by 1 and by 8 windows that show the same
 // panel. Runs on the offscreen platform unless another is chosen.
 
 #include "PanelWithLamels.h"
@@ -7,12 +8,13 @@
 #include "models/LamelListViewModel.h"
 #include "views/ContentView.h"
 #include "views/LamelListView.h"
+#include "views/LamelTextEdit.h"
 #include "views/ResizableLamelView.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,15 @@ std::unique_ptr<LamelListView> showRow(const PanelWithLamels &fixture)
     return view;
 }
 
+// A letter, then Backspace, so the text stays the same size; each with the repaint it causes.
+void typeAndUndo(QWidget *editor)
+{
+    sendKey(editor, Qt::Key_A, QStringLiteral("a"));
+    QCoreApplication::processEvents();
+    sendKey(editor, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+}
+
 // Opening a panel: the model reads its lamels, and the row is built, laid out and painted.
 void openPanel(benchmark::State &state)
 {
@@ -50,23 +61,82 @@ void openPanel(benchmark::State &state)
 }
 BENCHMARK(openPanel)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// One keystroke into the first lamel, with the repaint it causes: a letter, then Backspace,
-// so the text stays the same size. Reported per pair of keystrokes.
+// One keystroke into the first lamel, with the repaint it causes. Reported per pair of
+// keystrokes.
 void typeIntoLamel(benchmark::State &state)
 {
     const PanelWithLamels fixture(int(state.range(0)));
     auto view = showRow(fixture);
-    QTextEdit *editor = view->builtCells().first()->textEditor();
+    QPlainTextEdit *editor = view->builtCells().first()->textEditor();
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
-    for (auto _ : state) {
-        sendKey(editor, Qt::Key_A, QStringLiteral("a"));
-        QCoreApplication::processEvents();
-        sendKey(editor, Qt::Key_Backspace, QString());
-        QCoreApplication::processEvents();
-    }
+    for (auto _ : state)
+        typeAndUndo(editor);
 }
 BENCHMARK(typeIntoLamel)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Where the keystrokes of the next two benchmarks go: at the start of the text, every line
+// of it behind the cursor, or at its end.
+enum class TypingPlace { Start, End };
+
+// One keystroke, with its repaint, into a lamel holding a large text, as typeIntoLamel.
+// Arguments: the text's size in bytes; the place (0 start, 1 end).
+void typeIntoLargeLamel(benchmark::State &state)
+{
+    const PanelWithLamels fixture(QStringList{largeNoteText(state.range(0))});
+    auto view = showRow(fixture);
+    ResizableLamelView *cell = view->builtCells().first();
+    QPlainTextEdit *editor = cell->textEditor();
+    editor->setFocus();
+    editor->moveCursor(TypingPlace(state.range(1)) == TypingPlace::Start ? QTextCursor::Start
+                                                                         : QTextCursor::End);
+    QCoreApplication::processEvents();
+    int keystrokesSinceSave = 0;
+    for (auto _ : state) {
+        typeAndUndo(editor);
+        // The save that typing brings about once a second (the whole text taken and written)
+        // is no part of a keystroke: it runs here, untimed, before its second is up.
+        if (++keystrokesSinceSave == 500) {
+            state.PauseTiming();
+            cell->flushPendingSave();
+            keystrokesSinceSave = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+
+// The same keystrokes into a bare QPlainTextEdit of the lamel editor's size and font, holding
+// the same text: what typing costs in the toolkit's own plain-text editor.
+void typeIntoPlainTextEdit(benchmark::State &state)
+{
+    const PanelWithLamels fixture(QStringList{largeNoteText(state.range(0))});
+    auto view = showRow(fixture);
+    const QPlainTextEdit *lamelEditor = view->builtCells().first()->textEditor();
+    QPlainTextEdit editor;
+    editor.setFont(lamelEditor->font());
+    editor.resize(lamelEditor->size());
+    editor.setPlainText(largeNoteText(state.range(0)));
+    view.reset();
+    editor.show();
+    editor.setFocus();
+    editor.moveCursor(TypingPlace(state.range(1)) == TypingPlace::Start ? QTextCursor::Start
+                                                                        : QTextCursor::End);
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        typeAndUndo(&editor);
+}
+
+// 10 KB and 10 MB of text, typed into at its start and at its end.
+void largeTextSizes(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ArgNames({"bytes", "atEnd"});
+    for (const int64_t bytes : {10'000, 10'000'000})
+        for (const int64_t place : {0, 1})
+            benchmark->Args({bytes, place});
+    benchmark->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(typeIntoLargeLamel)->Apply(largeTextSizes);
+BENCHMARK(typeIntoPlainTextEdit)->Apply(largeTextSizes);
 
 // One text change stored from the first of several windows that show the same 1,000-lamel
 // panel, and followed by all of them: the save (the text taken once, the shared list changed,
@@ -94,7 +164,7 @@ void storeTextSeenByWindows(benchmark::State &state)
         QCoreApplication::processEvents();
     }
     ResizableLamelView *cell = shownByOthers ? row->builtCells().first() : row->builtCells().last();
-    QTextEdit *editor = cell->textEditor();
+    QPlainTextEdit *editor = cell->textEditor();
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
     bool typeLetter = true;

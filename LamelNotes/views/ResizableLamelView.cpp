@@ -5,11 +5,11 @@
 #include "views/ColorSwatch.h"
 #include "views/DeleteConfirmationView.h"
 #include "views/LamelColors.h"
+#include "views/LamelTextEdit.h"
 #include "views/ResizeHandle.h"
 #include "views/ToolIcons.h"
 
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -17,10 +17,8 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,11 +76,9 @@ ResizableLamelView::~ResizableLamelView()
 
 void ResizableLamelView::buildEditor()
 {
-    m_editor = new QTextEdit(this);
-    m_editor->setAcceptRichText(false);
+    m_editor = new LamelTextEdit(extraLineSpacing, this);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // The lamel's colour shows through, and every lamel colour is light: the text stays
     // dark whatever the desktop theme.
     m_editor->setAutoFillBackground(false);
@@ -94,17 +90,10 @@ void ResizableLamelView::buildEditor()
     m_editor->setPalette(palette);
     m_editor->installEventFilter(this);
 
-    // Every block gets the extra line spacing: the first one here, those made later from the
-    // block they split off. Not an edit the user could undo.
-    QTextDocument *document = m_editor->document();
-    document->setUndoRedoEnabled(false);
-    QTextBlockFormat spacing;
-    spacing.setLineHeight(extraLineSpacing, QTextBlockFormat::LineDistanceHeight);
-    QTextCursor(document).setBlockFormat(spacing);
-    document->setUndoRedoEnabled(true);
     // The document says what changed, so that a keystroke costs nothing in proportion to the
     // whole text.
-    connect(document, &QTextDocument::contentsChange, this, &ResizableLamelView::textEdited);
+    connect(m_editor->document(), &QTextDocument::contentsChange, this,
+            &ResizableLamelView::textEdited);
 }
 
 void ResizableLamelView::buildToolRow()

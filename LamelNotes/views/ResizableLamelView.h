@@ -13,10 +13,10 @@
 #include <optional>
 
 class ColorSwatch;
+class LamelTextEdit;
 class LamelListViewModel;
 class ModelError;
 class QFrame;
-class QTextEdit;
 class QToolButton;
 class ResizeHandle;
 
@@ -58,7 +58,7 @@ public:
     void flushPendingSave();
     QColor borderColor() const;
 
-    QTextEdit *textEditor() const { return m_editor; }
+    LamelTextEdit *textEditor() const { return m_editor; }
     QWidget *toolRow() const { return m_toolRow; }
     const QList<ColorSwatch *> &colorSwatches() const { return m_swatches; }
     QToolButton *trashButton() const { return m_trashButton; }
@@ -86,8 +86,7 @@ private:
     void buildEditor();
     void buildToolRow();
     // Puts the text into the editor as the editor's own text, not as the user's change:
-    // only the part that differs is replaced, so the cursor, the scroll position and the
-    // line spacing stay.
+    // only the part that differs is replaced, so the cursor and the scroll position stay.
     void showStoredText(const QString &text);
     void textEdited(int position, int charsRemoved, int charsAdded);
     void saveTextDebounced();
@@ -111,7 +110,7 @@ private:
     bool m_textEditorFocused = false;
     Debouncer m_debouncer;
 
-    QTextEdit *m_editor = nullptr;
+    LamelTextEdit *m_editor = nullptr;
     QWidget *m_toolRow = nullptr;
     QList<ColorSwatch *> m_swatches;
     QToolButton *m_trashButton = nullptr;

@@ -12,6 +12,7 @@
 #include "views/ContentView.h"
 #include "views/ErrorBanner.h"
 #include "views/LamelListView.h"
+#include "views/LamelTextEdit.h"
 #include "views/ResizableLamelView.h"
 
 #include <QAbstractButton>
@@ -24,13 +25,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 
@@ -88,7 +89,7 @@ QStringList storedLamelTexts()
     return StoredRows::lamelTexts(raw);
 }
 
-QTextEdit *firstLamelEditor(MainWindow *window)
+QPlainTextEdit *firstLamelEditor(MainWindow *window)
 {
     auto *lamel = window->contentView()->findChild<ResizableLamelView *>();
     return lamel ? lamel->textEditor() : nullptr;
@@ -96,7 +97,7 @@ QTextEdit *firstLamelEditor(MainWindow *window)
 
 // The first lamel's editor in the detail the window shows now (an old detail may linger a
 // moment before it is deleted).
-QTextEdit *shownLamelEditor(MainWindow *window)
+QPlainTextEdit *shownLamelEditor(MainWindow *window)
 {
     LamelListView *detail = window->contentView()->detail();
     if (!detail || detail->builtCells().isEmpty())
@@ -382,7 +383,7 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
     MainWindow *window = m_app->openWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_VERIFY(firstLamelEditor(window));
-    QTextEdit *editor = firstLamelEditor(window);
+    QPlainTextEdit *editor = firstLamelEditor(window);
 
     const QString text = QStringLiteral("Written just before %1").arg(how);
     editor->setFocus();
@@ -479,7 +480,7 @@ void tst_LamelsApp::typedTextSurvivesAnotherWindowShowingItsPanel()
         QVERIFY(QTest::qWaitForWindowActive(first));
     }
     QTRY_VERIFY(shownLamelEditor(first));
-    QTextEdit *editor = shownLamelEditor(first);
+    QPlainTextEdit *editor = shownLamelEditor(first);
     const QString text = QStringLiteral("Typed just before %1 looked")
                              .arg(QString::fromUtf8(QTest::currentDataTag()));
     editor->setFocus();
@@ -514,7 +515,7 @@ bool tst_LamelsApp::typeIntoFirstLamel(MainWindow *window, const QString &text)
     if (!QTest::qWaitForWindowExposed(window) ||
         !QTest::qWaitFor([window] { return firstLamelEditor(window) != nullptr; }))
         return false;
-    QTextEdit *editor = firstLamelEditor(window);
+    QPlainTextEdit *editor = firstLamelEditor(window);
     editor->setFocus();
     editor->selectAll();
     QTest::keyClicks(editor, text);

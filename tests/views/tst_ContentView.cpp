@@ -8,17 +8,18 @@
 #include "views/ContentView.h"
 #include "views/ErrorBanner.h"
 #include "views/LamelListView.h"
+#include "views/LamelTextEdit.h"
 #include "views/PanelListView.h"
 #include "views/ResizableLamelView.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTextEdit>
 #include <QToolButton>
 
 #include <optional>
@@ -319,7 +320,7 @@ void tst_ContentView::textTypedJustBeforeSwitchingIsStored()
     ResizableLamelView *cell = view->detail()->cellForLamel(lamelId);
     QVERIFY(cell);
 
-    QTextEdit *editor = cell->textEditor();
+    QPlainTextEdit *editor = cell->textEditor();
     editor->setFocus();
     QTRY_VERIFY(editor->hasFocus());
     editor->moveCursor(QTextCursor::End);
@@ -464,7 +465,7 @@ void tst_ContentView::textLeftWaitingForTheFileIsThereWhenComingBack()
         QTRY_COMPARE_WITH_TIMEOUT(storedText(), QStringLiteral("stored and typed"), 10000);
 
     QVERIFY(clickRow(*view, ids.at(0)));
-    QTextEdit *editor = view->detail()->cellForLamel(lamelId)->textEditor();
+    QPlainTextEdit *editor = view->detail()->cellForLamel(lamelId)->textEditor();
     QCOMPARE(editor->toPlainText(), QStringLiteral("stored and typed"));
     QCOMPARE(storedText(), QStringLiteral("stored and typed"));
     // Stored after all: the failure is no longer news.

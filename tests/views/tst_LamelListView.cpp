@@ -4,15 +4,16 @@
 #include "models/LamelListViewModel.h"
 #include "views/ErrorBanner.h"
 #include "views/LamelListView.h"
+#include "views/LamelTextEdit.h"
 #include "views/ResizableLamelView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 

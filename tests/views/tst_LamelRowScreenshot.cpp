@@ -6,12 +6,13 @@
 
 #include "models/LamelListViewModel.h"
 #include "views/LamelListView.h"
+#include "views/LamelTextEdit.h"
 #include "views/ResizableLamelView.h"
 
 #include <QFrame>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QTest>
-#include <QTextEdit>
 #include <QToolButton>
 
 class tst_LamelRowScreenshot : public QObject

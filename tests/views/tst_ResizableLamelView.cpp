@@ -7,20 +7,21 @@
 #include "views/ErrorBanner.h"
 #include "views/LamelColors.h"
 #include "views/LamelListView.h"
+#include "views/LamelTextEdit.h"
 #include "views/ResizableLamelView.h"
 #include "views/ResizeHandle.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <QToolButton>
 
 namespace {
@@ -45,6 +46,34 @@ void type(ResizableLamelView *cell, const QString &keys)
     focusEditor(cell);
     cell->textEditor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(cell->textEditor(), keys);
+}
+
+// How far below the previous line each line of the editor starts, from the second line on:
+// the lines of each paragraph and those a long paragraph wraps into.
+QList<int> linePitches(const QPlainTextEdit *editor)
+{
+    QList<int> tops;
+    QTextCursor cursor(editor->document());
+    for (int position = 0; position < editor->document()->characterCount(); ++position) {
+        cursor.setPosition(position);
+        const int top = editor->cursorRect(cursor).top();
+        if (tops.isEmpty() || tops.last() != top)
+            tops.append(top);
+    }
+    QList<int> pitches;
+    for (qsizetype index = 1; index < tops.size(); ++index)
+        pitches.append(tops[index] - tops[index - 1]);
+    return pitches;
+}
+
+// The pitch of a bare plain-text editor in the lamel editor's font, plus the extra spacing.
+int spacedLinePitch(const QPlainTextEdit *lamelEditor)
+{
+    QPlainTextEdit plain;
+    plain.setFont(lamelEditor->font());
+    plain.setPlainText(QStringLiteral("one\ntwo"));
+    plain.show();
+    return linePitches(&plain).value(0) + int(ResizableLamelView::extraLineSpacing);
 }
 
 void drag(ResizeHandle *handle, const QList<double> &moves)
@@ -178,7 +207,7 @@ void tst_ResizableLamelView::storedTextReachesTheOtherWindowsEditor()
     auto otherView = fixture.showRow();
     ResizableLamelView *cell = view->cellForLamel(*lamel.id);
     ResizableLamelView *other = otherView->cellForLamel(*lamel.id);
-    QTextEdit *otherEditor = other->textEditor();
+    QPlainTextEdit *otherEditor = other->textEditor();
     // The other editor's cursor sits in the second line, after "second".
     QTextCursor cursor = otherEditor->textCursor();
     cursor.setPosition(int(QStringLiteral("first line\nsecond").size()));
@@ -191,7 +220,7 @@ void tst_ResizableLamelView::storedTextReachesTheOtherWindowsEditor()
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
     focusEditor(cell);
-    QTextEdit *editor = cell->textEditor();
+    QPlainTextEdit *editor = cell->textEditor();
     editor->moveCursor(QTextCursor::End);
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, QStringLiteral("third line"));
@@ -210,9 +239,7 @@ void tst_ResizableLamelView::storedTextReachesTheOtherWindowsEditor()
         // The cursor stays with the text it was in, and every line keeps its spacing.
         QCOMPARE(otherEditor->textCursor().position(),
                  int(QStringLiteral("The first line\nsecond").size()));
-        for (QTextBlock block = otherEditor->document()->begin(); block.isValid();
-             block = block.next())
-            QCOMPARE(block.blockFormat().lineHeight(), 2.0);
+        QCOMPARE(linePitches(otherEditor), QList<int>(2, spacedLinePitch(otherEditor)));
         otherView->flushPendingSaves();
         QCOMPARE(fixture.updates(*lamel.id).size(), 2);
     } else {
@@ -239,7 +266,7 @@ void tst_ResizableLamelView::editorLooksAndSpacing()
     LamelViewsFixture fixture;
     const Lamel lamel = fixture.insertLamel(QStringLiteral("one\ntwo"));
     auto view = fixture.showRow();
-    QTextEdit *editor = view->cellForLamel(*lamel.id)->textEditor();
+    QPlainTextEdit *editor = view->cellForLamel(*lamel.id)->textEditor();
 
     const QFontMetrics metrics(editor->font());
     QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
@@ -247,15 +274,23 @@ void tst_ResizableLamelView::editorLooksAndSpacing()
     QCOMPARE(editor->palette().color(QPalette::Base).alpha(), 0);
     QVERIFY(editor->palette().color(QPalette::Text).lightness() < 64);
 
-    // New lines keep the extra spacing, and loading it is nothing the user can undo.
+    // Loading the text is nothing the user can undo.
     QVERIFY(!editor->document()->isUndoAvailable());
+
+    // Every line has the extra spacing: loaded, typed, pasted, or wrapped from a long one.
+    const int pitch = spacedLinePitch(editor);
+    QVERIFY(pitch > ResizableLamelView::extraLineSpacing);
+    QCOMPARE(linePitches(editor), QList<int>{pitch});
     editor->moveCursor(QTextCursor::End);
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, "three");
-    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
-        QCOMPARE(block.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
-        QCOMPARE(block.blockFormat().lineHeight(), 2.0);
-    }
+    QCOMPARE(linePitches(editor), QList<int>(2, pitch));
+    QGuiApplication::clipboard()->setText(QStringLiteral("\npasted\nlines ") +
+                                          QString(60, QLatin1Char('w')));
+    editor->paste();
+    const QList<int> pitches = linePitches(editor);
+    QVERIFY2(pitches.size() >= 5, qPrintable(QString::number(pitches.size())));
+    QCOMPARE(pitches, QList<int>(pitches.size(), pitch));
 }
 
 void tst_ResizableLamelView::focusShowsToolRowAndDarkensBorder()

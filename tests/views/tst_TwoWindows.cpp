@@ -7,14 +7,15 @@
 #include "views/ContentView.h"
 #include "views/ErrorBanner.h"
 #include "views/LamelListView.h"
+#include "views/LamelTextEdit.h"
 #include "views/ResizableLamelView.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextEdit>
 
 using namespace ContentViewTesting;
 
@@ -37,7 +38,7 @@ ResizableLamelView *shownCell(ContentView &view, qint64 lamelId)
 void typeInto(ContentView &view, qint64 lamelId, const QString &keys)
 {
     activate(view);
-    QTextEdit *editor = shownCell(view, lamelId)->textEditor();
+    QPlainTextEdit *editor = shownCell(view, lamelId)->textEditor();
     editor->setFocus(Qt::MouseFocusReason);
     editor->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor, keys);
