@@ -1,12 +1,13 @@
 #include "views/ColorSwatch.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 ColorSwatch::ColorSwatch(const QColor &color, QWidget *parent)
     : QAbstractButton(parent), m_color(color)
 {
     setFixedSize(diameter, diameter);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] { emit picked(m_color); });
 }
@@ -28,4 +29,20 @@ void ColorSwatch::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (hasFocus()) {
+        // Inside the swatch's 20 points, over the edge of the colour.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(1, 1, diameter - 2.0, diameter - 2.0));
+    }
+}
+
+void ColorSwatch::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

@@ -3,8 +3,9 @@
 #include <QAbstractButton>
 #include <QColor>
 
-// One round 20-point swatch of the tool row. Takes no keyboard focus, so the lamel's editor
-// keeps it (and the tool row stays) while the swatch is used.
+// One round 20-point swatch of the tool row. Takes the focus from Tab only, never from a
+// click, so a click leaves the lamel's editor focused (and the tool row shown). Space, Return
+// and Enter pick it; while it has the focus a ring in the highlight colour goes round it.
 class ColorSwatch : public QAbstractButton
 {
     Q_OBJECT
@@ -21,6 +22,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QColor m_color;

@@ -4,16 +4,19 @@
 #include "models/ModelError.h"
 #include "storage/LamelsLog.h"
 #include "views/ErrorBanner.h"
+#include "views/LamelTextEdit.h"
 #include "views/ResizableLamelView.h"
 #include "views/TitleLabel.h"
 #include "views/ToolIcons.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -278,9 +281,145 @@ void LamelListView::buildCell(qsizetype index)
     const Lamel &lamel = m_viewModel->lamels()[index];
     auto *cell = new ResizableLamelView(lamel, m_viewModel, m_row);
     connect(cell, &ResizableLamelView::actionFailed, this, &LamelListView::reportFailure);
+    connect(cell, &ResizableLamelView::focusEntered, this,
+            [this, cell](QWidget *widget, Qt::FocusReason reason) {
+                followFocus(cell, widget, reason);
+            });
+    connect(cell, &ResizableLamelView::focusLeft, this, [this] { m_focusInRow = focusIsInRow(); });
+    connect(cell, &ResizableLamelView::focusPassedOn, this,
+            [this, cell](bool forward) { passFocusOn(cell, forward); });
+    connect(cell, &ResizableLamelView::neighbourRequested, this,
+            [this, cell](int step) { focusNeighbour(cell, step); });
+    connect(cell, &ResizableLamelView::textEdited, this,
+            [this, cell] { scrollToShowFocused(cell, cell->textEditor()); });
     m_cells.insert(cellKey(lamel), cell);
     cell->setGeometry(cellGeometry(index));
     cell->show();
+}
+
+qsizetype LamelListView::indexOfCell(const ResizableLamelView *cell) const
+{
+    const QList<Lamel> &lamels = m_viewModel->lamels();
+    for (qsizetype index = 0; index < lamels.size(); ++index) {
+        if (lamels[index].id == cell->shownLamel().id)
+            return index;
+    }
+    return -1;
+}
+
+void LamelListView::followFocus(ResizableLamelView *cell, QWidget *widget, Qt::FocusReason reason)
+{
+    const bool cameFromOutside = !m_focusInRow;
+    m_focusInRow = true;
+    if (cameFromOutside && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+        // Qt's focus chain holds the cells in the order they were built; the row's own order
+        // starts at the first lamel, or, coming backwards, at the last.
+        const qsizetype target =
+            reason == Qt::TabFocusReason ? 0 : m_viewModel->lamels().size() - 1;
+        if (indexOfCell(cell) != target) {
+            // After this focus change has run its course, so that it is the last one told.
+            QTimer::singleShot(0, this, [this, target, reason] {
+                if (target < m_viewModel->lamels().size())
+                    focusLamel(target, reason);
+            });
+            return;
+        }
+    }
+    scrollToShowFocused(cell, widget);
+}
+
+void LamelListView::passFocusOn(const ResizableLamelView *cell, bool forward)
+{
+    const qsizetype index = indexOfCell(cell);
+    const qsizetype next = index + (forward ? 1 : -1);
+    const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    if (index >= 0 && next >= 0 && next < m_viewModel->lamels().size()) {
+        focusLamel(next, reason);
+        return;
+    }
+    if (QWidget *outside = focusableOutsideRow(forward))
+        outside->setFocus(reason);
+}
+
+void LamelListView::focusNeighbour(const ResizableLamelView *cell, int step)
+{
+    const qsizetype index = indexOfCell(cell);
+    const qsizetype neighbour = index + step;
+    if (index >= 0 && neighbour >= 0 && neighbour < m_viewModel->lamels().size())
+        focusLamel(neighbour, step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    else if (QWidget *focus = QApplication::focusWidget())
+        scrollToShowFocused(cell, focus); // no lamel there: at least this one shows
+}
+
+void LamelListView::focusLamel(qsizetype index, Qt::FocusReason reason)
+{
+    if (m_cellLeft.size() != m_viewModel->lamels().size() + 1)
+        layOutCells();
+    scrollToShow(m_cellLeft[index], m_cellLeft[index + 1]);
+    const qint64 key = cellKey(m_viewModel->lamels()[index]);
+    if (!m_cells.contains(key))
+        buildCell(index);
+    m_cells.value(key)->textEditor()->setFocus(reason);
+}
+
+QWidget *LamelListView::focusableOutsideRow(bool forward) const
+{
+    // From the scroll area, which stands after the view's banner and before the cells in the
+    // chain: backwards the banner comes first, as it stands above the row.
+    QWidget *candidate = m_scrollArea;
+    while (true) {
+        candidate = forward ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate == m_scrollArea)
+            return nullptr;
+        if (!m_row->isAncestorOf(candidate) && candidate->window() == window() &&
+            candidate->isVisible() && candidate->isEnabled() && !candidate->focusProxy() &&
+            candidate->focusPolicy() & Qt::TabFocus)
+            return candidate;
+    }
+}
+
+bool LamelListView::focusIsInRow() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && m_row->isAncestorOf(focus);
+}
+
+QRect LamelListView::fromLeadingEdge(const QRect &rectInRow) const
+{
+    if (!isRightToLeft())
+        return rectInRow;
+    return QRect(m_row->width() - rectInRow.x() - rectInRow.width(), rectInRow.y(),
+                 rectInRow.width(), rectInRow.height());
+}
+
+void LamelListView::scrollToShow(int fromLeading, int toLeading)
+{
+    QScrollBar *scrollBar = m_scrollArea->horizontalScrollBar();
+    const int shownWidth = m_scrollArea->viewport()->width();
+    int shownFrom = scrollBar->value();
+    // Too wide to show whole: its leading part.
+    if (fromLeading < shownFrom || toLeading - fromLeading > shownWidth)
+        shownFrom = fromLeading;
+    else if (toLeading > shownFrom + shownWidth)
+        shownFrom = toLeading - shownWidth;
+    scrollBar->setValue(shownFrom);
+}
+
+void LamelListView::scrollToShowFocused(const ResizableLamelView *cell, const QWidget *widget)
+{
+    const QRect cellRange = fromLeadingEdge(cell->geometry());
+    if (cellRange.width() <= m_scrollArea->viewport()->width()) {
+        // The whole lamel, the trash button at its far end included.
+        scrollToShow(cellRange.left(), cellRange.left() + cellRange.width());
+        return;
+    }
+    // A lamel wider than the view: the focused widget, unless some of it shows already.
+    const QRect widgetRange =
+        fromLeadingEdge(QRect(widget->mapTo(m_row, QPoint(0, 0)), widget->size()));
+    const int shownFrom = m_scrollArea->horizontalScrollBar()->value();
+    const int shownTo = shownFrom + m_scrollArea->viewport()->width();
+    if (widgetRange.left() + widgetRange.width() <= shownFrom || widgetRange.left() >= shownTo)
+        scrollToShow(widgetRange.left(), widgetRange.left() + widgetRange.width());
 }
 
 void LamelListView::reportFailure(const QString &message, bool changeKept)

@@ -19,6 +19,11 @@ class ResizableLamelView;
 // the detail's toolbar items (the panel's title and the add button). Cells are built only
 // near the visible part of the row and then kept, by lamel id, for as long as their lamel
 // stays in the list.
+//
+// Whatever takes the focus in the row is scrolled into view. The focus goes through the row in
+// its order, whatever order the cells were built in: Tab from before the row comes to the
+// first lamel, Shift+Tab from after it to the last, and Ctrl+Tab and Ctrl+Shift+Tab go to the
+// next and previous lamel.
 class LamelListView : public QWidget
 {
     Q_OBJECT
@@ -72,6 +77,23 @@ private:
     // Where the index-th element's cell stands in the row.
     QRect cellGeometry(qsizetype index) const;
     void buildCell(qsizetype index);
+    qsizetype indexOfCell(const ResizableLamelView *cell) const;
+
+    // Focus: where it came to, and where it goes next.
+    void followFocus(ResizableLamelView *cell, QWidget *widget, Qt::FocusReason reason);
+    void passFocusOn(const ResizableLamelView *cell, bool forward);
+    void focusNeighbour(const ResizableLamelView *cell, int step);
+    // Scrolls to the lamel, builds its cell when it has none yet, and focuses its editor.
+    void focusLamel(qsizetype index, Qt::FocusReason reason);
+    // The first widget outside the row that Tab (forward) or Shift+Tab would come to.
+    QWidget *focusableOutsideRow(bool forward) const;
+    bool focusIsInRow() const;
+
+    // Scrolling: a rectangle of the row measured from its leading edge (its left, or its right
+    // when the layout runs right to left), and the least scroll that shows a part of it.
+    QRect fromLeadingEdge(const QRect &rectInRow) const;
+    void scrollToShow(int fromLeading, int toLeading);
+    void scrollToShowFocused(const ResizableLamelView *cell, const QWidget *widget);
 
     LamelListViewModel *m_viewModel;
     ErrorBanner *m_errorBanner;
@@ -86,4 +108,7 @@ private:
     // Left edge of every element's cell in the row, and the row's width at the end.
     QList<int> m_cellLeft;
     bool m_closing = false;
+    // The focus was in the row when it last moved; a focus that comes from outside by Tab or
+    // Shift+Tab goes to the first or last lamel.
+    bool m_focusInRow = false;
 };

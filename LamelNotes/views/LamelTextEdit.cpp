@@ -14,3 +14,10 @@ LamelTextEdit::LamelTextEdit(qreal extraLineSpacing, QWidget *parent) : QPlainTe
     document->documentLayout()->setPaintDevice(viewport());
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
+
+bool LamelTextEdit::focusNextPrevChild(bool next)
+{
+    if (next)
+        return QPlainTextEdit::focusNextPrevChild(next);
+    return QWidget::focusNextPrevChild(next);
+}

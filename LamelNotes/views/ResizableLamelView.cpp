@@ -9,9 +9,11 @@
 #include "views/ResizeHandle.h"
 #include "views/ToolIcons.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -45,14 +47,7 @@ ResizableLamelView::ResizableLamelView(const Lamel &lamel, LamelListViewModel *v
             const auto bound = boundLamel();
             return bound ? bound->width : m_shownLamel.width;
         },
-        [this](double width) {
-            auto bound = boundLamel();
-            if (!bound)
-                return;
-            bound->width = width;
-            writeBoundLamel(*bound);
-        },
-        this);
+        [this](double width) { setBoundWidth(width); }, this);
     connect(m_resizeHandle, &ResizeHandle::dragEnded, this, &ResizableLamelView::storeWidth);
 
     auto *column = new QVBoxLayout(this);
@@ -70,8 +65,10 @@ ResizableLamelView::ResizableLamelView(const Lamel &lamel, LamelListViewModel *v
 
 ResizableLamelView::~ResizableLamelView()
 {
-    if (m_viewModel)
+    if (m_viewModel) {
+        finishKeyboardResize();
         flushPendingSave();
+    }
 }
 
 void ResizableLamelView::buildEditor()
@@ -89,11 +86,12 @@ void ResizableLamelView::buildEditor()
     palette.setColor(QPalette::PlaceholderText, QColor(0x1d, 0x1d, 0x1f, 0x80));
     m_editor->setPalette(palette);
     m_editor->installEventFilter(this);
+    m_editor->setFocusPolicy(Qt::StrongFocus);
 
     // The document says what changed, so that a keystroke costs nothing in proportion to the
     // whole text.
     connect(m_editor->document(), &QTextDocument::contentsChange, this,
-            &ResizableLamelView::textEdited);
+            &ResizableLamelView::followContentsChange);
 }
 
 void ResizableLamelView::buildToolRow()
@@ -105,6 +103,7 @@ void ResizableLamelView::buildToolRow()
     for (const QColor &color : backgroundColors()) {
         auto *swatch = new ColorSwatch(color, m_toolRow);
         connect(swatch, &ColorSwatch::picked, this, &ResizableLamelView::pickColor);
+        swatch->installEventFilter(this);
         m_swatches.append(swatch);
         row->addWidget(swatch, 0, Qt::AlignVCenter);
     }
@@ -114,15 +113,19 @@ void ResizableLamelView::buildToolRow()
     m_trashButton->setIcon(trashIcon());
     m_trashButton->setIconSize(QSize(16, 16));
     m_trashButton->setAutoRaise(true);
-    m_trashButton->setFocusPolicy(Qt::NoFocus);
-    m_trashButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
+    // Reached with Tab, never by a click, which leaves the focus where it is.
+    m_trashButton->setFocusPolicy(Qt::TabFocus);
+    m_trashButton->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; background: transparent; padding: 2px; }"
+        "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 4px;"
+        " padding: 0px; }"));
+    m_trashButton->installEventFilter(this);
     m_trashButton->setCursor(Qt::PointingHandCursor);
     connect(m_trashButton, &QToolButton::clicked, this, &ResizableLamelView::askDelete);
     row->addWidget(m_trashButton, 0, Qt::AlignVCenter);
 
-    // A click on the row or its spacer ends at the editor (already focused), not at some
-    // focusable ancestor further up.
+    // A click on the row, its spacer, a swatch or the trash button ends at the editor, not at
+    // some focusable ancestor further up.
     m_toolRow->setFocusPolicy(Qt::ClickFocus);
     m_toolRow->setFocusProxy(m_editor);
     m_toolRow->hide();
@@ -162,6 +165,18 @@ QFrame *ResizableLamelView::deletePopover() const
     return m_deletePopover;
 }
 
+QList<QWidget *> ResizableLamelView::focusStops() const
+{
+    QList<QWidget *> stops;
+    if (m_toolRow->isVisibleTo(this)) {
+        for (ColorSwatch *swatch : m_swatches)
+            stops.append(swatch);
+        stops.append(m_trashButton);
+    }
+    stops.append(m_editor);
+    return stops;
+}
+
 void ResizableLamelView::flushPendingSave()
 {
     if (m_debouncer.hasPendingAction())
@@ -170,7 +185,7 @@ void ResizableLamelView::flushPendingSave()
 
 QColor ResizableLamelView::borderColor() const
 {
-    QColor color = m_textEditorFocused ? QColor(Qt::black) : QColor(Qt::gray);
+    QColor color = m_focusWithin ? QColor(Qt::black) : QColor(Qt::gray);
     color.setAlphaF(0.4f);
     return color;
 }
@@ -212,12 +227,13 @@ void ResizableLamelView::showStoredText(const QString &text)
     m_storedText = text;
 }
 
-void ResizableLamelView::textEdited(int, int charsRemoved, int charsAdded)
+void ResizableLamelView::followContentsChange(int, int charsRemoved, int charsAdded)
 {
     // A change of format alone, or the editor taking a text that was stored, is no edit.
     if (m_showingStoredText || (charsRemoved == 0 && charsAdded == 0))
         return;
     m_debouncer.debounce([this] { saveTextDebounced(); });
+    emit textEdited();
 }
 
 void ResizableLamelView::saveTextDebounced()
@@ -235,6 +251,37 @@ void ResizableLamelView::storeWidth(double widthBeforeDrag, double widthAfterDra
         return;
     // The drag has already written the width into the list.
     changeAndStoreBoundLamel([](Lamel &) {}, tr("The new width could not be saved"));
+}
+
+void ResizableLamelView::setBoundWidth(double width)
+{
+    auto bound = boundLamel();
+    if (!bound)
+        return;
+    bound->width = width;
+    writeBoundLamel(*bound);
+}
+
+void ResizableLamelView::stepWidth(bool grow)
+{
+    const auto bound = boundLamel();
+    if (!bound)
+        return;
+    if (!m_widthBeforeKeyboardResize)
+        m_widthBeforeKeyboardResize = bound->width;
+    // From the width shown, as a drag starts from it.
+    const double shown = std::max(ResizeHandle::minimumWidth, bound->width);
+    setBoundWidth(std::max(ResizeHandle::minimumWidth, shown + (grow ? widthStep : -widthStep)));
+}
+
+void ResizableLamelView::finishKeyboardResize()
+{
+    if (!m_widthBeforeKeyboardResize)
+        return;
+    const double widthBefore = *m_widthBeforeKeyboardResize;
+    m_widthBeforeKeyboardResize.reset();
+    if (const auto bound = boundLamel())
+        storeWidth(widthBefore, bound->width);
 }
 
 void ResizableLamelView::pickColor(const QColor &color)
@@ -314,11 +361,11 @@ void ResizableLamelView::writeBoundLamel(const Lamel &lamel)
         m_viewModel->replaceLamelInList(lamel);
 }
 
-void ResizableLamelView::setTextEditorFocused(bool focused)
+void ResizableLamelView::setFocusWithin(bool focused)
 {
-    if (focused == m_textEditorFocused)
+    if (focused == m_focusWithin)
         return;
-    m_textEditorFocused = focused;
+    m_focusWithin = focused;
     m_toolRow->setVisible(focused);
     update();
 }
@@ -355,16 +402,90 @@ void ResizableLamelView::resizeEvent(QResizeEvent *event)
 
 bool ResizableLamelView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor) {
-        if (event->type() == QEvent::FocusIn) {
-            setTextEditorFocused(true);
-        } else if (event->type() == QEvent::FocusOut) {
-            // Opening the delete popover or switching windows keeps the editor as its
-            // window's focus: the tool row stays for when the user comes back.
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                setTextEditorFocused(false);
-        }
+    auto *stop = qobject_cast<QWidget *>(watched);
+    if (!stop || !focusStopsInclude(stop))
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        setFocusWithin(true);
+        emit focusEntered(stop, static_cast<QFocusEvent *>(event)->reason());
+        break;
+    case QEvent::FocusOut:
+        followFocusOut(static_cast<QFocusEvent *>(event));
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (handleKey(stop, static_cast<QKeyEvent *>(event)))
+            return true;
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ResizableLamelView::focusStopsInclude(const QWidget *widget) const
+{
+    return widget == m_editor || widget == m_trashButton ||
+           std::find(m_swatches.cbegin(), m_swatches.cend(), widget) != m_swatches.cend();
+}
+
+void ResizableLamelView::followFocusOut(const QFocusEvent *event)
+{
+    // Opening the delete popover or switching windows leaves the focus where it is, for when
+    // the user comes back: the tool row stays.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    // The widget that takes the focus has it already when this one hears of the loss.
+    if (const QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        return;
+    finishKeyboardResize();
+    setFocusWithin(false);
+    emit focusLeft();
+}
+
+bool ResizableLamelView::handleKey(QWidget *stop, QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right;
+    if (event->type() == QEvent::KeyRelease) {
+        // A run of steps ends when its arrow goes up; the releases of its repeats do not end it.
+        if (arrow && m_widthBeforeKeyboardResize && !event->isAutoRepeat()) {
+            finishKeyboardResize();
+            return true;
+        }
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && modifiers & Qt::ControlModifier &&
+        !(modifiers & Qt::AltModifier)) {
+        const bool backwards = key == Qt::Key_Backtab || modifiers & Qt::ShiftModifier;
+        emit neighbourRequested(backwards ? -1 : 1);
+        return true;
+    }
+    if (arrow && modifiers == (Qt::ControlModifier | Qt::AltModifier)) {
+        // The arrow toward the trailing edge, where the handle sits, widens.
+        stepWidth((key == Qt::Key_Right) != isRightToLeft());
+        return true;
+    }
+    if (stop == m_trashButton && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        modifiers == Qt::NoModifier) {
+        m_trashButton->click();
+        return true;
+    }
+    return false;
+}
+
+bool ResizableLamelView::focusNextPrevChild(bool next)
+{
+    // Asked by a focus stop for the next or previous one; past either end the row decides.
+    const QList<QWidget *> stops = focusStops();
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype to = at + (next ? 1 : -1);
+    if (at >= 0 && to >= 0 && to < stops.size()) {
+        stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    emit focusPassedOn(next);
+    return true;
 }

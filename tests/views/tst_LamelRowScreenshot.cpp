@@ -46,7 +46,7 @@ void tst_LamelRowScreenshot::rowOfLamels()
     ResizableLamelView *focusedCell = view.cellForLamel(*focused.id);
     QVERIFY(focusedCell);
     focusedCell->textEditor()->setFocus();
-    QTRY_VERIFY(focusedCell->textEditorFocused());
+    QTRY_VERIFY(focusedCell->hasFocusWithin());
     QVERIFY(focusedCell->toolRow()->isVisible());
 
     const QImage image = view.grab().toImage();

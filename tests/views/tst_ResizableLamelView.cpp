@@ -16,6 +16,7 @@
 #include <QEnterEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -37,7 +38,7 @@ QStringList storedTexts(const QList<Lamel> &updates)
 void focusEditor(ResizableLamelView *cell)
 {
     cell->textEditor()->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(cell->textEditorFocused());
+    QTRY_VERIFY(cell->hasFocusWithin());
 }
 
 // Types keys at the end of the cell's text, its editor focused first as a click would.
@@ -114,6 +115,10 @@ private slots:
     void focusShowsToolRowAndDarkensBorder();
     void swatchStoresColourAtOnceKeepingPendingText();
     void dragChangesWidthAndStoresItOnRelease();
+    void widthChangesFromTheKeyboard_data();
+    void widthChangesFromTheKeyboard();
+    void toolRowFromTheKeyboard_data();
+    void toolRowFromTheKeyboard();
     void confirmedDeleteRemovesCellAndRow();
     void dismissedPopoverDeletesNothing();
     void pendingSaveForDeletedLamelWritesNothing();
@@ -403,6 +408,128 @@ void tst_ResizableLamelView::dragChangesWidthAndStoresItOnRelease()
     QCOMPARE(fixture.updates(*lamel.id).size(), 2);
 }
 
+void tst_ResizableLamelView::widthChangesFromTheKeyboard_data()
+{
+    QTest::addColumn<double>("storedWidth");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<Qt::Key>("arrow");
+    // Presses of the arrow, each released before the next; with held, one press whose key
+    // repeats that many times before it goes up.
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("stores");
+
+    QTest::newRow("Right three times: 30 wider, stored at each release")
+        << 300.0 << Qt::LeftToRight << Qt::Key_Right << 3 << false << 330.0 << 3;
+    QTest::newRow("Right held down: stored once, when it goes up")
+        << 300.0 << Qt::LeftToRight << Qt::Key_Right << 5 << true << 350.0 << 1;
+    QTest::newRow("Left narrows, never below 250; no store once nothing changes")
+        << 270.0 << Qt::LeftToRight << Qt::Key_Left << 4 << false << 250.0 << 2;
+    QTest::newRow("a stored width below 250 narrows from 250, as the handle has it")
+        << 120.0 << Qt::LeftToRight << Qt::Key_Left << 1 << false << 250.0 << 1;
+    QTest::newRow("right to left: Left, toward the trailing edge, widens")
+        << 300.0 << Qt::RightToLeft << Qt::Key_Left << 2 << false << 320.0 << 2;
+}
+
+void tst_ResizableLamelView::widthChangesFromTheKeyboard()
+{
+    QFETCH(double, storedWidth);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(Qt::Key, arrow);
+    QFETCH(int, presses);
+    QFETCH(bool, held);
+    QFETCH(double, width);
+    QFETCH(int, stores);
+
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel(QStringLiteral("text"), storedWidth);
+    auto view = fixture.showRow();
+    view->setLayoutDirection(direction);
+    ResizableLamelView *cell = view->cellForLamel(*lamel.id);
+    focusEditor(cell);
+
+    const Qt::KeyboardModifiers modifiers = Qt::ControlModifier | Qt::AltModifier;
+    QWidget *editor = cell->textEditor();
+    if (held) {
+        // As X11 reports a held key: each repeat a release and a press marked as repeats.
+        QTest::keyPress(editor, arrow, modifiers);
+        for (int repeat = 1; repeat < presses; ++repeat) {
+            QKeyEvent release(QEvent::KeyRelease, arrow, modifiers, QString(), true);
+            QCoreApplication::sendEvent(editor, &release);
+            QKeyEvent press(QEvent::KeyPress, arrow, modifiers, QString(), true);
+            QCoreApplication::sendEvent(editor, &press);
+        }
+        QCOMPARE(fixture.updates(*lamel.id).size(), 0);
+        QTest::keyRelease(editor, arrow, modifiers);
+    } else {
+        for (int press = 0; press < presses; ++press)
+            QTest::keyClick(editor, arrow, modifiers);
+    }
+
+    QCOMPARE(view->viewModel()->lamelWithId(lamel.id)->width, width);
+    QCOMPARE(cell->width(), ResizableLamelView::cellWidth(width));
+    QCOMPARE(fixture.updates(*lamel.id).size(), stores);
+    QCOMPARE(fixture.storedLamel(*lamel.id)->width, width);
+    // The keys changed the width alone: the text and the cursor are as they were.
+    QCOMPARE(cell->textEditor()->toPlainText(), QStringLiteral("text"));
+    QCOMPARE(cell->textEditor()->textCursor().position(), 4);
+}
+
+void tst_ResizableLamelView::toolRowFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("swatch"); // -1: the trash button
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<quint64>("background");
+
+    QTest::newRow("Space on a swatch") << 3 << Qt::Key_Space << quint64(0xF3D9FA);
+    QTest::newRow("Return on a swatch") << 4 << Qt::Key_Return << quint64(0xD0EBFF);
+    QTest::newRow("Enter on a swatch") << 6 << Qt::Key_Enter << quint64(0xFFF3BF);
+    QTest::newRow("Space on the trash button") << -1 << Qt::Key_Space << quint64(0xFFFFFF);
+    QTest::newRow("Return on the trash button") << -1 << Qt::Key_Return << quint64(0xFFFFFF);
+}
+
+void tst_ResizableLamelView::toolRowFromTheKeyboard()
+{
+    QFETCH(int, swatch);
+    QFETCH(Qt::Key, key);
+    QFETCH(quint64, background);
+
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *cell = view->cellForLamel(*lamel.id);
+    focusEditor(cell);
+    // Shift+Tab goes back from the editor to the trash button, then along the swatches.
+    const int stops = swatch < 0 ? 1 : 1 + 7 - swatch;
+    for (int stop = 0; stop < stops; ++stop)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget *target =
+        swatch < 0 ? static_cast<QWidget *>(cell->trashButton()) : cell->colorSwatches().at(swatch);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QVERIFY(cell->toolRow()->isVisible());
+    QVERIFY(cell->hasFocusWithin());
+    QCOMPARE(cell->borderColor().rgb(), QColor(Qt::black).rgb());
+
+    // The focused one is ringed in the highlight colour; the others are not.
+    const QColor highlight = target->palette().color(QPalette::Highlight);
+    const QColor ringSpot = target->grab().toImage().pixelColor(target->width() / 2, 1);
+    QVERIFY2(qAbs(ringSpot.hue() - highlight.hue()) < 20 && ringSpot.saturation() > 60,
+             qPrintable(ringSpot.name()));
+    QWidget *other = cell->colorSwatches().at(swatch == 0 ? 1 : 0);
+    QCOMPARE(other->grab().toImage().pixelColor(other->width() / 2, 1).saturation(), 0);
+
+    QTest::keyClick(target, key);
+    if (swatch >= 0) {
+        QCOMPARE(fixture.storedLamel(*lamel.id)->background, background);
+        QCOMPARE(QApplication::focusWidget(), target);
+    } else {
+        QVERIFY(cell->showDeleteConfirmation());
+        QCOMPARE(fixture.updates(*lamel.id).size(), 0);
+    }
+    QVERIFY(cell->toolRow()->isVisible());
+}
+
 void tst_ResizableLamelView::confirmedDeleteRemovesCellAndRow()
 {
     LamelViewsFixture fixture;
@@ -453,7 +580,7 @@ void tst_ResizableLamelView::dismissedPopoverDeletesNothing()
     QCOMPARE(fixture.storedLamelCount(), 1);
     QCOMPARE(fixture.updates(*lamel.id).size(), 0);
     QCOMPARE(view->cellForLamel(*lamel.id), cell);
-    QVERIFY(cell->textEditorFocused());
+    QVERIFY(cell->hasFocusWithin());
 
     // The next press asks again.
     QTest::mouseClick(cell->trashButton(), Qt::LeftButton);
