@@ -20,8 +20,10 @@ DeleteConfirmationView::DeleteConfirmationView(std::function<void()> onConfirm, 
         " padding: 4px 14px; }"
         "#deleteButton:hover { background: #d12c22; }"
         "#deleteButton:pressed { background: #b5241b; }"
-        "#deleteButton:focus { outline: none; }"));
-    m_deleteButton->setDefault(true);
+        "#deleteButton:focus { border: 2px solid palette(highlight); padding: 2px 12px; }"));
+    // Return acts on the button once Tab has brought the focus to it; the popover opens with
+    // the focus on nothing that deletes.
+    m_deleteButton->setAutoDefault(true);
     connect(m_deleteButton, &QPushButton::clicked, this, [this] {
         if (m_onConfirm)
             m_onConfirm();

@@ -330,8 +330,11 @@ void ResizableLamelView::askDelete()
     }
     popover->move(topLeft);
 
+    // The popover itself takes the focus: Return or Space straight after opening deletes
+    // nothing; Tab goes on to "Delete", Escape closes.
+    popover->setAccessibleName(tr("Delete this lamel?"));
+    popover->setFocus(Qt::PopupFocusReason);
     m_deletePopover = popover;
-    confirmation->deleteButton()->setFocus();
     popover->show();
 }
 

@@ -121,6 +121,8 @@ private slots:
     void toolRowFromTheKeyboard();
     void confirmedDeleteRemovesCellAndRow();
     void dismissedPopoverDeletesNothing();
+    void deletePopoverOpensOnNothingThatDeletes_data();
+    void deletePopoverOpensOnNothingThatDeletes();
     void pendingSaveForDeletedLamelWritesNothing();
     void pendingSaveIsFlushedWhenTheViewGoes();
     void failuresAreShownAndTextStays_data();
@@ -588,6 +590,56 @@ void tst_ResizableLamelView::dismissedPopoverDeletesNothing()
     cell->deletePopover()->close();
     QTRY_VERIFY(!cell->showDeleteConfirmation());
     QCOMPARE(fixture.storedLamelCount(), 1);
+}
+
+void tst_ResizableLamelView::deletePopoverOpensOnNothingThatDeletes_data()
+{
+    QTest::addColumn<QList<Qt::Key>>("keys");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("open");
+
+    QTest::newRow("Return") << QList{Qt::Key_Return} << false << true;
+    QTest::newRow("Enter") << QList{Qt::Key_Enter} << false << true;
+    QTest::newRow("Space") << QList{Qt::Key_Space} << false << true;
+    QTest::newRow("Escape closes") << QList{Qt::Key_Escape} << false << false;
+    QTest::newRow("Tab to Delete, then Space")
+        << QList{Qt::Key_Tab, Qt::Key_Space} << true << false;
+    QTest::newRow("Tab to Delete, then Return")
+        << QList{Qt::Key_Tab, Qt::Key_Return} << true << false;
+}
+
+// Opened from the keyboard, a stray key does not delete the lamel: there is no undo.
+void tst_ResizableLamelView::deletePopoverOpensOnNothingThatDeletes()
+{
+    QFETCH(QList<Qt::Key>, keys);
+    QFETCH(bool, deleted);
+    QFETCH(bool, open);
+
+    LamelViewsFixture fixture;
+    const Lamel lamel = fixture.insertLamel();
+    fixture.insertLamel();
+    auto view = fixture.showRow();
+    QPointer<ResizableLamelView> cell = view->cellForLamel(*lamel.id);
+    focusEditor(cell);
+    QTest::keyClick(cell->textEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), cell->trashButton());
+    QTest::keyClick(cell->trashButton(), Qt::Key_Space);
+    QVERIFY(cell->showDeleteConfirmation());
+    QCOMPARE(QApplication::focusWidget(), cell->deletePopover());
+    QCOMPARE(cell->deletePopover()->accessibleName(), QStringLiteral("Delete this lamel?"));
+
+    for (const Qt::Key key : keys)
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QCOMPARE(!fixture.storedLamel(*lamel.id), deleted);
+    QCOMPARE(view->viewModel()->lamels().size(), deleted ? 1 : 2);
+    if (deleted)
+        return;
+    QTRY_COMPARE(cell->showDeleteConfirmation(), open);
+    if (!open) {
+        // Back where it was, the tool row still there.
+        QTRY_COMPARE(QApplication::focusWidget(), cell->trashButton());
+        QVERIFY(cell->toolRow()->isVisible());
+    }
 }
 
 void tst_ResizableLamelView::pendingSaveForDeletedLamelWritesNothing()
