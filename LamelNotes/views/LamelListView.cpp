@@ -153,7 +153,10 @@ void LamelListView::addLamel()
         m_viewModel->addLamel();
     } catch (const ModelError &) {
         // Nothing was appended; the button simply does nothing this time.
+        return;
     }
+    // The new lamel, at the end of the row, is shown with the text cursor in it.
+    focusLamel(m_viewModel->lamels().size() - 1, Qt::OtherFocusReason);
 }
 
 ResizableLamelView *LamelListView::cellForLamel(qint64 lamelId) const

@@ -44,7 +44,8 @@ public:
     // Runs every cell's pending text save now, and tries again what the file refused before.
     void flushPendingSaves();
 
-    // The add button's action; a failure is dropped, and no cell is added.
+    // The add button's action: the new lamel is scrolled into view and its editor focused.
+    // A failure is dropped, and no cell is added.
     void addLamel();
 
     // The cell of that lamel, when it has been built.

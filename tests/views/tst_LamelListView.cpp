@@ -76,7 +76,8 @@ void tst_LamelListView::cellsKeepTheirStateAcrossListChanges()
                cell->textEditor()->hasFocus();
     };
 
-    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    // As another window's add button would ("+" here takes the focus to the new lamel).
+    view->viewModel()->addLamel();
     QVERIFY(unchanged());
     const Lamel added = view->viewModel()->lamels().last();
     QCOMPARE(view->cellForLamel(*added.id)->x(), 3 * 310);

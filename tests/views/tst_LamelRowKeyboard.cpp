@@ -128,6 +128,7 @@ private slots:
     void focusGoesThroughTheRowInItsOrder_data();
     void focusGoesThroughTheRowInItsOrder();
     void clickOnAHalfShownLamelShowsItWhole();
+    void addButtonShowsTheNewLamelWithTheCursorInIt();
 };
 
 void tst_LamelRowKeyboard::focusGoesThroughTheRowInItsOrder_data()
@@ -220,6 +221,21 @@ void tst_LamelRowKeyboard::clickOnAHalfShownLamelShowsItWhole()
     const QRect trash(row.cell(2)->trashButton()->mapTo(viewport, QPoint(0, 0)),
                       row.cell(2)->trashButton()->size());
     QVERIFY(viewport->rect().contains(trash));
+}
+
+void tst_LamelRowKeyboard::addButtonShowsTheNewLamelWithTheCursorInIt()
+{
+    LamelViewsFixture fixture;
+    fixture.insertLamels(lamelCount);
+    RowBetweenFields row(fixture);
+    row.before->setFocus();
+
+    QTest::mouseClick(row.view->addButton(), Qt::LeftButton);
+    QCOMPARE(row.view->viewModel()->lamels().size(), lamelCount + 1);
+    QCOMPARE(row.nameOf(QApplication::focusWidget()), QStringLiteral("lamel 8"));
+    QVERIFY(row.showsWhole(lamelCount));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("new"));
+    QCOMPARE(row.cell(lamelCount)->textEditor()->toPlainText(), QStringLiteral("new"));
 }
 
 QTEST_MAIN(tst_LamelRowKeyboard)
