@@ -19,8 +19,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -451,7 +453,33 @@ bool LamelListView::event(QEvent *event)
 
 bool LamelListView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
-        layOutCells();
+    // Wheels come here from the row's empty space, and from whatever a lamel let pass: its
+    // gaps, its tool row, an editor's Shift+wheel.
+    if (watched == m_scrollArea->viewport()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            layOutCells();
+            break;
+        case QEvent::Wheel:
+            scrollSideways(static_cast<QWheelEvent *>(event));
+            return true;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void LamelListView::scrollSideways(const QWheelEvent *wheel)
+{
+    const bool sideways = std::abs(wheel->angleDelta().x()) > std::abs(wheel->angleDelta().y());
+    const int pixels = sideways ? wheel->pixelDelta().x() : wheel->pixelDelta().y();
+    const int angle = sideways ? wheel->angleDelta().x() : wheel->angleDelta().y();
+    QScrollBar *scrollBar = m_scrollArea->horizontalScrollBar();
+    // A notch of the wheel (120) moves as far as it moves any scroll bar: the desktop's wheel
+    // lines, each a step of the bar.
+    const int distance =
+        pixels != 0 ? pixels
+                    : angle * QApplication::wheelScrollLines() * scrollBar->singleStep() / 120;
+    scrollBar->setValue(scrollBar->value() - distance);
 }

@@ -13,6 +13,7 @@ class LamelListViewModel;
 class QLabel;
 class QScrollArea;
 class QToolButton;
+class QWheelEvent;
 class ResizableLamelView;
 
 // The detail area: the panel's lamels side by side in one horizontally scrolling row, and
@@ -23,7 +24,8 @@ class ResizableLamelView;
 // Whatever takes the focus in the row is scrolled into view. The focus goes through the row in
 // its order, whatever order the cells were built in: Tab from before the row comes to the
 // first lamel, Shift+Tab from after it to the last, and Ctrl+Tab and Ctrl+Shift+Tab go to the
-// next and previous lamel.
+// next and previous lamel. The wheel over the row's empty space, and Shift+wheel anywhere over
+// the row, scroll it sideways.
 class LamelListView : public QWidget
 {
     Q_OBJECT
@@ -95,6 +97,9 @@ private:
     QRect fromLeadingEdge(const QRect &rectInRow) const;
     void scrollToShow(int fromLeading, int toLeading);
     void scrollToShowFocused(const ResizableLamelView *cell, const QWidget *widget);
+    // A wheel over the row that no lamel took: the row moves sideways, whichever way the
+    // wheel turns.
+    void scrollSideways(const QWheelEvent *wheel);
 
     LamelListViewModel *m_viewModel;
     ErrorBanner *m_errorBanner;

@@ -3,7 +3,11 @@
 #include "views/LineSpacedTextLayout.h"
 
 #include <QFontDatabase>
+#include <QScrollBar>
 #include <QTextDocument>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 LamelTextEdit::LamelTextEdit(qreal extraLineSpacing, QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -20,4 +24,18 @@ bool LamelTextEdit::focusNextPrevChild(bool next)
     if (next)
         return QPlainTextEdit::focusNextPrevChild(next);
     return QWidget::focusNextPrevChild(next);
+}
+
+void LamelTextEdit::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    const bool vertical = std::abs(delta.y()) >= std::abs(delta.x());
+    if (event->modifiers() & Qt::ShiftModifier || !vertical ||
+        verticalScrollBar()->maximum() == verticalScrollBar()->minimum()) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::wheelEvent(event);
+    // Kept at the end of the text too: the row must not start moving under the pointer.
+    event->accept();
 }

@@ -5,7 +5,9 @@
 // A lamel's text editor: plain text in the system's monospaced font, with extra spacing
 // between lines. A keystroke costs the same in a short note and in a long one: only the
 // changed paragraph is laid out again, and only what is shown is painted. Tab types a tab;
-// Shift+Tab moves the focus back, as it would from any other field.
+// Shift+Tab moves the focus back, as it would from any other field. The vertical wheel
+// scrolls the text when there is more than fits, also at its end; any other wheel (Shift held,
+// sideways, or over a text that fits) goes on to the widgets around, the row of lamels.
 class LamelTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -15,4 +17,5 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    void wheelEvent(QWheelEvent *event) override;
 };

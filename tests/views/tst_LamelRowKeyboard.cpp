@@ -15,9 +15,11 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -129,6 +131,8 @@ private slots:
     void focusGoesThroughTheRowInItsOrder();
     void clickOnAHalfShownLamelShowsItWhole();
     void addButtonShowsTheNewLamelWithTheCursorInIt();
+    void wheelScrollsTheRowSideways_data();
+    void wheelScrollsTheRowSideways();
 };
 
 void tst_LamelRowKeyboard::focusGoesThroughTheRowInItsOrder_data()
@@ -236,6 +240,66 @@ void tst_LamelRowKeyboard::addButtonShowsTheNewLamelWithTheCursorInIt()
     QVERIFY(row.showsWhole(lamelCount));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("new"));
     QCOMPARE(row.cell(lamelCount)->textEditor()->toPlainText(), QStringLiteral("new"));
+}
+
+void tst_LamelRowKeyboard::wheelScrollsTheRowSideways_data()
+{
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("rowMoves");
+    QTest::addColumn<bool>("textMoves");
+
+    QTest::newRow("over the row's empty space")
+        << "gap" << Qt::KeyboardModifiers() << true << false;
+    QTest::newRow("over a lamel whose text fits")
+        << "short" << Qt::KeyboardModifiers() << true << false;
+    QTest::newRow("over a lamel with more text than fits: the text")
+        << "long" << Qt::KeyboardModifiers() << false << true;
+    QTest::newRow("at the end of a long text: nothing")
+        << "long end" << Qt::KeyboardModifiers() << false << false;
+    QTest::newRow("Shift over a lamel with more text than fits: the row")
+        << "long" << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << false;
+    QTest::newRow("Shift over the row's empty space")
+        << "gap" << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << false;
+}
+
+void tst_LamelRowKeyboard::wheelScrollsTheRowSideways()
+{
+    QFETCH(QString, over);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, rowMoves);
+    QFETCH(bool, textMoves);
+
+    LamelViewsFixture fixture;
+    QStringList lines;
+    for (int line = 0; line < 100; ++line)
+        lines.append(QStringLiteral("line %1").arg(line));
+    fixture.insertLamel(QStringLiteral("short"));
+    fixture.insertLamel(lines.join(QLatin1Char('\n')));
+    fixture.insertLamels(lamelCount - 2);
+    RowBetweenFields row(fixture);
+    LamelTextEdit *editor = row.cell(over == QLatin1String("short") ? 0 : 1)->textEditor();
+    QScrollBar *textBar = editor->verticalScrollBar();
+    QCOMPARE(textBar->maximum() > 0, over != QLatin1String("short"));
+    if (over.endsWith(QLatin1String("end")))
+        textBar->setValue(textBar->maximum());
+    const int textAt = textBar->value();
+    QScrollBar *rowBar = row.view->scrollArea()->horizontalScrollBar();
+    const int rowAt = rowBar->value();
+
+    // The wheel turned one notch toward the user, as the window system delivers it: to the
+    // widget under the pointer, and on to its parents while none takes it.
+    QWidget *target = over == QLatin1String("gap")
+                          ? row.cell(0) // its padding, before the lamel's colour
+                          : editor->viewport();
+    const QPointF position = over == QLatin1String("gap") ? QPointF(3, 50) : QPointF(40, 40);
+    QWheelEvent wheel(position, target->mapToGlobal(position), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(target, &wheel);
+
+    QCOMPARE(rowBar->value() > rowAt, rowMoves);
+    QCOMPARE(textBar->value() != textAt, textMoves);
 }
 
 QTEST_MAIN(tst_LamelRowKeyboard)
