@@ -453,8 +453,8 @@ bool LamelListView::event(QEvent *event)
 
 bool LamelListView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Wheels come here from the row's empty space, and from whatever a lamel let pass: its
-    // gaps, its tool row, an editor's Shift+wheel.
+    // Wheels and clicks come here from the row's empty space, and from whatever a lamel let
+    // pass: its gaps, its tool row, an editor's Shift+wheel.
     if (watched == m_scrollArea->viewport()) {
         switch (event->type()) {
         case QEvent::Resize:
@@ -462,6 +462,10 @@ bool LamelListView::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Wheel:
             scrollSideways(static_cast<QWheelEvent *>(event));
+            return true;
+        case QEvent::MouseButtonPress:
+            // Ends a rename in the sidebar, leaves a lamel: the row itself takes the focus.
+            m_scrollArea->setFocus(Qt::MouseFocusReason);
             return true;
         default:
             break;

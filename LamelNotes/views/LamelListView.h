@@ -25,7 +25,8 @@ class ResizableLamelView;
 // its order, whatever order the cells were built in: Tab from before the row comes to the
 // first lamel, Shift+Tab from after it to the last, and Ctrl+Tab and Ctrl+Shift+Tab go to the
 // next and previous lamel. The wheel over the row's empty space, and Shift+wheel anywhere over
-// the row, scroll it sideways.
+// the row, scroll it sideways; a click on its empty space takes the focus from wherever it was,
+// as a click away does.
 class LamelListView : public QWidget
 {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -394,6 +395,16 @@ void ResizableLamelView::paintEvent(QPaintEvent *)
     painter.fillPath(shape, colorFromHex(m_shownLamel.background));
     painter.setPen(QPen(borderColor(), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(shape);
+}
+
+void ResizableLamelView::mousePressEvent(QMouseEvent *event)
+{
+    if (!backgroundRect().contains(event->position())) {
+        event->ignore();
+        return;
+    }
+    m_editor->setFocus(Qt::MouseFocusReason);
+    event->accept();
 }
 
 void ResizableLamelView::resizeEvent(QResizeEvent *event)

@@ -19,6 +19,7 @@ class ModelError;
 class QFocusEvent;
 class QFrame;
 class QKeyEvent;
+class QMouseEvent;
 class QToolButton;
 class ResizeHandle;
 
@@ -102,6 +103,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A click on the lamel beside its editor focuses the editor; one in the gap before the
+    // lamel goes on to the row.
+    void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 

@@ -133,6 +133,8 @@ private slots:
     void addButtonShowsTheNewLamelWithTheCursorInIt();
     void wheelScrollsTheRowSideways_data();
     void wheelScrollsTheRowSideways();
+    void clickOnEmptySpaceTakesTheFocus_data();
+    void clickOnEmptySpaceTakesTheFocus();
 };
 
 void tst_LamelRowKeyboard::focusGoesThroughTheRowInItsOrder_data()
@@ -300,6 +302,48 @@ void tst_LamelRowKeyboard::wheelScrollsTheRowSideways()
 
     QCOMPARE(rowBar->value() > rowAt, rowMoves);
     QCOMPARE(textBar->value() != textAt, textMoves);
+}
+
+void tst_LamelRowKeyboard::clickOnEmptySpaceTakesTheFocus_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("after the last lamel") << "after the row"
+                                          << "row";
+    QTest::newRow("in the gap before a lamel") << "gap"
+                                               << "row";
+    QTest::newRow("on a lamel, beside its editor") << "lamel margin"
+                                                   << "lamel 1";
+}
+
+// A click away from a field in the window, a sidebar's rename field say, ends its editing.
+void tst_LamelRowKeyboard::clickOnEmptySpaceTakesTheFocus()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, focus);
+
+    LamelViewsFixture fixture;
+    fixture.insertLamels(2);
+    RowBetweenFields row(fixture);
+    row.before->setFocus();
+    QWidget *viewport = row.view->scrollArea()->viewport();
+    QWidget *target = viewport;
+    QPoint position(viewport->width() - 20, 100);
+    if (where == QLatin1String("gap")) {
+        target = row.cell(1);
+        position = QPoint(3, 100);
+    } else if (where == QLatin1String("lamel margin")) {
+        target = row.cell(1);
+        position = QPoint(ResizableLamelView::padding + 2, 100);
+    }
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, position);
+
+    QVERIFY(!row.before->hasFocus());
+    if (focus == QLatin1String("row"))
+        QCOMPARE(QApplication::focusWidget(), row.view->scrollArea());
+    else
+        QCOMPARE(row.nameOf(QApplication::focusWidget()), focus);
 }
 
 QTEST_MAIN(tst_LamelRowKeyboard)
