@@ -3,9 +3,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-ColorSwatch::ColorSwatch(const QColor &color, QWidget *parent)
+ColorSwatch::ColorSwatch(const QColor &color, const QString &name, QWidget *parent)
     : QAbstractButton(parent), m_color(color)
 {
+    setAccessibleName(name);
+    setToolTip(name);
     setFixedSize(diameter, diameter);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QString>
 
 // One round 20-point swatch of the tool row. Takes the focus from Tab only, never from a
 // click, so a click leaves the lamel's editor focused (and the tool row shown). Space, Return
@@ -13,7 +14,8 @@ class ColorSwatch : public QAbstractButton
 public:
     static constexpr int diameter = 20;
 
-    explicit ColorSwatch(const QColor &color, QWidget *parent = nullptr);
+    // name: the colour's plain name, said by screen readers and shown as the tooltip.
+    ColorSwatch(const QColor &color, const QString &name, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
 

@@ -1,8 +1,10 @@
 #include "views/LamelColors.h"
 
+#include <QCoreApplication>
 #include <QRgba64>
 
 #include <algorithm>
+#include <iterator>
 
 QColor colorFromHex(quint64 value)
 {
@@ -30,6 +32,19 @@ quint64 hexValue(const QColor &color)
     const QRgba64 rgb = color.toRgb().rgba64();
     return (truncatedByte(rgb.red()) << 16) | (truncatedByte(rgb.green()) << 8) |
            truncatedByte(rgb.blue());
+}
+
+QString backgroundColorName(qsizetype index)
+{
+    static const char *const names[] = {
+        QT_TRANSLATE_NOOP("LamelColors", "White"),  QT_TRANSLATE_NOOP("LamelColors", "Grey"),
+        QT_TRANSLATE_NOOP("LamelColors", "Pink"),   QT_TRANSLATE_NOOP("LamelColors", "Lilac"),
+        QT_TRANSLATE_NOOP("LamelColors", "Blue"),   QT_TRANSLATE_NOOP("LamelColors", "Cyan"),
+        QT_TRANSLATE_NOOP("LamelColors", "Yellow"),
+    };
+    if (index < 0 || index >= qsizetype(std::size(names)))
+        return QString();
+    return QCoreApplication::translate("LamelColors", names[index]);
 }
 
 const QList<QColor> &backgroundColors()

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 // A lamel's background is stored as 0xRRGGBB. Bits above bit 23 are ignored.
@@ -14,3 +15,5 @@ quint64 hexValue(const QColor &color);
 // The seven colours a lamel can take, in the order the swatches show them. All are light,
 // so dark text stays readable on each.
 const QList<QColor> &backgroundColors();
+// The plain name of the index-th of them, as screen readers and tooltips say it.
+QString backgroundColorName(qsizetype index);

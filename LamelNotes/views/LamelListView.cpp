@@ -112,6 +112,8 @@ void LamelListView::buildToolbarItems()
 
     m_addButton = new QToolButton(m_toolbarItems);
     m_addButton->setIcon(plusIcon());
+    m_addButton->setAccessibleName(tr("Add Lamel"));
+    m_addButton->setToolTip(tr("Add Lamel"));
     m_addButton->setAutoRaise(true);
     connect(m_addButton, &QToolButton::clicked, this, &LamelListView::addLamel);
 
@@ -247,8 +249,10 @@ void LamelListView::layOutCells()
 
     m_row->resize(left, m_scrollArea->viewport()->height());
     for (qsizetype index = 0; index < lamels.size(); ++index) {
-        if (ResizableLamelView *cell = m_cells.value(cellKey(lamels[index]), nullptr))
+        if (ResizableLamelView *cell = m_cells.value(cellKey(lamels[index]), nullptr)) {
             cell->setGeometry(cellGeometry(index));
+            cell->setPositionInRow(index, lamels.size());
+        }
     }
     buildCellsNearViewport();
 }
@@ -299,6 +303,7 @@ void LamelListView::buildCell(qsizetype index)
             [this, cell] { scrollToShowFocused(cell, cell->textEditor()); });
     m_cells.insert(cellKey(lamel), cell);
     cell->setGeometry(cellGeometry(index));
+    cell->setPositionInRow(index, m_viewModel->lamels().size());
     cell->show();
 }
 

@@ -101,8 +101,9 @@ void ResizableLamelView::buildToolRow()
     auto *row = new QHBoxLayout(m_toolRow);
     row->setContentsMargins(8, 0, 0, 8);
     row->setSpacing(8);
-    for (const QColor &color : backgroundColors()) {
-        auto *swatch = new ColorSwatch(color, m_toolRow);
+    for (qsizetype index = 0; index < backgroundColors().size(); ++index) {
+        auto *swatch =
+            new ColorSwatch(backgroundColors()[index], backgroundColorName(index), m_toolRow);
         connect(swatch, &ColorSwatch::picked, this, &ResizableLamelView::pickColor);
         swatch->installEventFilter(this);
         m_swatches.append(swatch);
@@ -112,6 +113,8 @@ void ResizableLamelView::buildToolRow()
 
     m_trashButton = new QToolButton(m_toolRow);
     m_trashButton->setIcon(trashIcon());
+    m_trashButton->setAccessibleName(tr("Delete Lamel"));
+    m_trashButton->setToolTip(tr("Delete Lamel"));
     m_trashButton->setIconSize(QSize(16, 16));
     m_trashButton->setAutoRaise(true);
     // Reached with Tab, never by a click, which leaves the focus where it is.
@@ -143,6 +146,14 @@ void ResizableLamelView::setShownLamel(const Lamel &lamel)
         updateGeometry();
     if (!m_debouncer.hasPendingAction() && lamel.text != m_storedText)
         showStoredText(lamel.text);
+}
+
+void ResizableLamelView::setPositionInRow(qsizetype index, qsizetype count)
+{
+    const QString name = tr("Lamel %1 of %2").arg(index + 1).arg(count);
+    // Each change is told to screen readers: only a real one.
+    if (m_editor->accessibleName() != name)
+        m_editor->setAccessibleName(name);
 }
 
 QString ResizableLamelView::text() const

@@ -58,6 +58,9 @@ public:
     // unless the user's own text is waiting to be saved: that is what will be stored.
     void setShownLamel(const Lamel &lamel);
 
+    // Names the editor for screen readers: "Lamel 2 of 5" for index 1 of count 5.
+    void setPositionInRow(qsizetype index, qsizetype count);
+
     QString text() const;
     // The editor, or a swatch or the trash button of its tool row, has the focus.
     bool hasFocusWithin() const { return m_focusWithin; }
