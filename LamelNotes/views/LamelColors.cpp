@@ -47,6 +47,11 @@ QString backgroundColorName(qsizetype index)
     return QCoreApplication::translate("LamelColors", names[index]);
 }
 
+QColor lamelTextColor()
+{
+    return QColor(0x1d, 0x1d, 0x1f);
+}
+
 const QList<QColor> &backgroundColors()
 {
     static const QList<QColor> colors{

@@ -17,3 +17,6 @@ quint64 hexValue(const QColor &color);
 const QList<QColor> &backgroundColors();
 // The plain name of the index-th of them, as screen readers and tooltips say it.
 QString backgroundColorName(qsizetype index);
+// The colour of text and icons on a lamel, whatever the desktop's theme: dark on every one of
+// the light lamel colours.
+QColor lamelTextColor();

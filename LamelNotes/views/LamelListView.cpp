@@ -111,7 +111,9 @@ void LamelListView::buildToolbarItems()
     m_titleLabel->setFont(headline);
 
     m_addButton = new QToolButton(m_toolbarItems);
-    m_addButton->setIcon(plusIcon());
+    m_addButton->setIcon(plusIcon(m_addButton->palette()));
+    // A new palette (the desktop turned dark, say) gets an icon that stands out on it.
+    m_addButton->installEventFilter(this);
     m_addButton->setAccessibleName(tr("Add Lamel"));
     m_addButton->setToolTip(tr("Add Lamel"));
     m_addButton->setAutoRaise(true);
@@ -458,6 +460,8 @@ bool LamelListView::event(QEvent *event)
 
 bool LamelListView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_addButton && event->type() == QEvent::PaletteChange)
+        m_addButton->setIcon(plusIcon(m_addButton->palette()));
     // Wheels and clicks come here from the row's empty space, and from whatever a lamel let
     // pass: its gaps, its tool row, an editor's Shift+wheel.
     if (watched == m_scrollArea->viewport()) {

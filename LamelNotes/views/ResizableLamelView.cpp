@@ -83,8 +83,10 @@ void ResizableLamelView::buildEditor()
     m_editor->viewport()->setAutoFillBackground(false);
     QPalette palette = m_editor->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x1d, 0x1d, 0x1f, 0x80));
+    palette.setColor(QPalette::Text, lamelTextColor());
+    QColor placeholder = lamelTextColor();
+    placeholder.setAlpha(0x80);
+    palette.setColor(QPalette::PlaceholderText, placeholder);
     m_editor->setPalette(palette);
     m_editor->installEventFilter(this);
     m_editor->setFocusPolicy(Qt::StrongFocus);
