@@ -2,16 +2,29 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
 #include <QToolButton>
+
+namespace {
+
+// Tints the window colour toward it: a light palette gets a pale red banner, a dark one a deep
+// red, and the palette's own text stands out on either.
+constexpr QRgb alertRed = qRgb(0xda, 0x44, 0x53);
+
+QColor mixed(const QColor &base, QRgb tintRgb, double share)
+{
+    const QColor tint(tintRgb);
+    return QColor::fromRgbF(float(base.redF() + (tint.redF() - base.redF()) * share),
+                            float(base.greenF() + (tint.greenF() - base.greenF()) * share),
+                            float(base.blueF() + (tint.blueF() - base.blueF()) * share));
+}
+
+} // namespace
 
 ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent), m_label(new QLabel(this))
 {
     setObjectName(QStringLiteral("errorBanner"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#errorBanner { background: #fdecea; border-bottom: 1px solid #f5c2c0; }"
-                       "#errorBanner QLabel { color: #611a15; }"));
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -44,4 +57,17 @@ void ErrorBanner::dismiss()
 QString ErrorBanner::message() const
 {
     return m_label->text();
+}
+
+QColor ErrorBanner::backgroundColor() const
+{
+    return mixed(palette().color(QPalette::Window), alertRed, 0.2);
+}
+
+void ErrorBanner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColor());
+    painter.fillRect(QRect(0, height() - 1, width(), 1),
+                     mixed(palette().color(QPalette::Window), alertRed, 0.5));
 }

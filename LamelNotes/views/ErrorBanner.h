@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QColor>
 #include <QMetaObject>
 #include <QWidget>
 
 class QLabel;
 
 // A quiet strip that tells the user what failed, without a modal dialog. It shows the
-// latest failure until the user closes it or a later one replaces it.
+// latest failure until the user closes it or a later one replaces it. Its colours come from
+// the palette: the window colour tinted red, the window text on it.
 class ErrorBanner : public QWidget
 {
     Q_OBJECT
@@ -24,9 +26,13 @@ public:
         m_resolution = connect(sender, resolved, this, &ErrorBanner::dismiss);
     }
     QString message() const;
+    QColor backgroundColor() const;
 
 public slots:
     void dismiss();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QLabel *m_label;
