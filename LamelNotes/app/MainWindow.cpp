@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 
 MainWindow::MainWindow(CheckForUpdatesViewModel &checkForUpdatesViewModel, Updater &updater,
@@ -31,8 +32,12 @@ MainWindow::MainWindow(CheckForUpdatesViewModel &checkForUpdatesViewModel, Updat
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 
     buildMenus(checkForUpdatesViewModel, updater);
-    // Opens roomier than the minimum: a sidebar and two columns of the default width.
-    resize(900, 600);
+    // Opens roomier than the minimum (a sidebar and two columns of the default width), but
+    // no larger than the screen has room for.
+    QSize opening = openingSize;
+    if (const QScreen *shownOn = screen())
+        opening = opening.boundedTo(shownOn->availableSize());
+    resize(opening);
 }
 
 void MainWindow::buildMenus(CheckForUpdatesViewModel &checkForUpdatesViewModel, Updater &updater)

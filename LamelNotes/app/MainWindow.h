@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 
 class CheckForUpdatesViewModel;
 class ContentView;
@@ -17,6 +18,8 @@ class MainWindow : public QMainWindow
 public:
     static constexpr int minimumContentWidth = 600;
     static constexpr int minimumContentHeight = 400;
+    // The window's size when it opens, where the screen has room for it.
+    static constexpr QSize openingSize{900, 600};
 
     MainWindow(CheckForUpdatesViewModel &checkForUpdatesViewModel, Updater &updater,
                QWidget *parent = nullptr);
