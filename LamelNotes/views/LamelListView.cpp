@@ -283,8 +283,11 @@ void LamelListView::buildCellsNearViewport()
 
 QRect LamelListView::cellGeometry(qsizetype index) const
 {
-    return QRect(m_cellLeft[index], 0, m_cellLeft[index + 1] - m_cellLeft[index],
-                 m_scrollArea->viewport()->height());
+    // The row starts at its leading edge: the right one when the layout runs right to left.
+    const int width = m_cellLeft[index + 1] - m_cellLeft[index];
+    const int left =
+        isRightToLeft() ? m_cellLeft.constLast() - m_cellLeft[index + 1] : m_cellLeft[index];
+    return QRect(left, 0, width, m_scrollArea->viewport()->height());
 }
 
 void LamelListView::buildCell(qsizetype index)
@@ -456,6 +459,16 @@ bool LamelListView::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate)
         m_viewModel->retryLoad();
     return QWidget::event(event);
+}
+
+void LamelListView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        layOutCells();
+        // The scroll area places the row at its leading edge only when told something moved.
+        m_scrollArea->setAlignment(m_scrollArea->alignment());
+    }
 }
 
 bool LamelListView::eventFilter(QObject *watched, QEvent *event)

@@ -66,6 +66,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -78,7 +79,8 @@ private:
     void showUnreadableValues();
     void layOutCells();
     void buildCellsNearViewport();
-    // Where the index-th element's cell stands in the row.
+    // Where the index-th element's cell stands in the row (m_cellLeft counts from the row's
+    // leading edge).
     QRect cellGeometry(qsizetype index) const;
     void buildCell(qsizetype index);
     qsizetype indexOfCell(const ResizableLamelView *cell) const;

@@ -51,13 +51,13 @@ ResizableLamelView::ResizableLamelView(const Lamel &lamel, LamelListViewModel *v
         [this](double width) { setBoundWidth(width); }, this);
     connect(m_resizeHandle, &ResizeHandle::dragEnded, this, &ResizableLamelView::storeWidth);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, 0, padding);
+    m_column = new QVBoxLayout(this);
+    placePaddings();
     auto *editorBox = new QVBoxLayout;
     editorBox->setContentsMargins(editorPadding, editorPadding, editorPadding, editorPadding);
     editorBox->addWidget(m_editor);
-    column->addLayout(editorBox, 1);
-    column->addWidget(m_toolRow);
+    m_column->addLayout(editorBox, 1);
+    m_column->addWidget(m_toolRow);
 
     m_resizeHandle->raise();
     const auto bound = boundLamel();
@@ -101,7 +101,6 @@ void ResizableLamelView::buildToolRow()
 {
     m_toolRow = new QWidget(this);
     auto *row = new QHBoxLayout(m_toolRow);
-    row->setContentsMargins(8, 0, 0, 8);
     row->setSpacing(8);
     for (qsizetype index = 0; index < backgroundColors().size(); ++index) {
         auto *swatch =
@@ -394,8 +393,10 @@ void ResizableLamelView::reportFailure(const QString &whatFailed, const ModelErr
 
 QRectF ResizableLamelView::backgroundRect() const
 {
-    // Inset by half a point so the 1-point border is drawn whole and crisp.
-    return QRectF(padding, padding, width() - padding, height() - 2 * padding)
+    // The padding is on the leading edge. Inset by half a point so the 1-point border is drawn
+    // whole and crisp.
+    const int left = isRightToLeft() ? 0 : padding;
+    return QRectF(left, padding, width() - padding, height() - 2 * padding)
         .adjusted(0.5, 0.5, -0.5, -0.5);
 }
 
@@ -423,8 +424,35 @@ void ResizableLamelView::mousePressEvent(QMouseEvent *event)
 void ResizableLamelView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_resizeHandle->setGeometry(width() - ResizeHandle::stripWidth, padding,
-                                ResizeHandle::stripWidth, std::max(0, height() - 2 * padding));
+    placeResizeHandle();
+}
+
+void ResizableLamelView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placePaddings();
+        placeResizeHandle();
+        update();
+    }
+}
+
+void ResizableLamelView::placePaddings()
+{
+    // The paddings on the leading edge: a layout's margins are not mirrored.
+    const bool rightToLeft = isRightToLeft();
+    m_column->setContentsMargins(rightToLeft ? 0 : padding, padding, rightToLeft ? padding : 0,
+                                 padding);
+    m_toolRow->layout()->setContentsMargins(rightToLeft ? 0 : toolRowPadding, 0,
+                                            rightToLeft ? toolRowPadding : 0, toolRowPadding);
+}
+
+void ResizableLamelView::placeResizeHandle()
+{
+    // On the trailing edge.
+    const int left = isRightToLeft() ? 0 : width() - ResizeHandle::stripWidth;
+    m_resizeHandle->setGeometry(left, padding, ResizeHandle::stripWidth,
+                                std::max(0, height() - 2 * padding));
 }
 
 bool ResizableLamelView::eventFilter(QObject *watched, QEvent *event)

@@ -21,6 +21,7 @@ class QFrame;
 class QKeyEvent;
 class QMouseEvent;
 class QToolButton;
+class QVBoxLayout;
 class ResizeHandle;
 
 // One lamel of the row: its colour behind a monospaced editor, the resize handle on its
@@ -40,6 +41,7 @@ public:
     static constexpr int padding = 10;
     static constexpr qreal cornerRadius = 5;
     static constexpr int editorPadding = 6;
+    static constexpr int toolRowPadding = 8;
     static constexpr qreal extraLineSpacing = 2;
     static constexpr double widthStep = 10;
 
@@ -106,6 +108,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     // A click on the lamel beside its editor focuses the editor; one in the gap before the
     // lamel goes on to the row.
     void mousePressEvent(QMouseEvent *event) override;
@@ -140,6 +143,8 @@ private:
     void setFocusWithin(bool focused);
     void reportFailure(const QString &whatFailed, const ModelError &error);
     QRectF backgroundRect() const;
+    void placePaddings();
+    void placeResizeHandle();
 
     Lamel m_shownLamel;
     QPointer<LamelListViewModel> m_viewModel;
@@ -151,6 +156,7 @@ private:
     std::optional<double> m_widthBeforeKeyboardResize;
     Debouncer m_debouncer;
 
+    QVBoxLayout *m_column = nullptr;
     LamelTextEdit *m_editor = nullptr;
     QWidget *m_toolRow = nullptr;
     QList<ColorSwatch *> m_swatches;

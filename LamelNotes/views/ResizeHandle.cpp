@@ -60,5 +60,7 @@ void ResizeHandle::mouseReleaseEvent(QMouseEvent *event)
 
 void ResizeHandle::dragTo(double globalX)
 {
-    m_setWidth(std::max(minimumWidth, m_shownWidthAtPress + (globalX - m_pressGlobalX)));
+    // The trailing edge is the left one when the layout runs right to left.
+    const double outward = isRightToLeft() ? m_pressGlobalX - globalX : globalX - m_pressGlobalX;
+    m_setWidth(std::max(minimumWidth, m_shownWidthAtPress + outward));
 }

@@ -2,10 +2,13 @@
 
 #include "WriteLock.h"
 #include "models/LamelListViewModel.h"
+#include "views/ColorSwatch.h"
 #include "views/ErrorBanner.h"
+#include "views/LamelColors.h"
 #include "views/LamelListView.h"
 #include "views/LamelTextEdit.h"
 #include "views/ResizableLamelView.h"
+#include "views/ResizeHandle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +30,8 @@ private slots:
     void addButtonAppendsAndIgnoresFailure();
     void toolbarItemsShowTheTitleWholeAndGoWithTheView();
     void loadFailureIsShown();
+    void rightToLeftRowStartsAtTheRight_data();
+    void rightToLeftRowStartsAtTheRight();
 };
 
 void tst_LamelListView::buildsOnlyCellsNearTheVisiblePart()
@@ -195,6 +200,58 @@ void tst_LamelListView::loadFailureIsShown()
     // The add button still works once the file is free again.
     view->addLamel();
     QCOMPARE(view->builtCells().size(), 1);
+}
+
+void tst_LamelListView::rightToLeftRowStartsAtTheRight_data()
+{
+    QTest::addColumn<int>("lamelCount");
+    QTest::newRow("a row narrower than the view") << 2;
+    QTest::newRow("a row wider than the view") << 8;
+}
+
+void tst_LamelListView::rightToLeftRowStartsAtTheRight()
+{
+    QFETCH(int, lamelCount);
+
+    LamelViewsFixture fixture;
+    for (int index = 0; index < lamelCount; ++index)
+        fixture.insertLamel({}, 300, hexValue(backgroundColors()[index % 7]));
+    auto view = fixture.showRow(QSize(1000, 400));
+    view->setLayoutDirection(Qt::RightToLeft);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QList<Lamel> &lamels = view->viewModel()->lamels();
+    QWidget *viewport = view->scrollArea()->viewport();
+    const QImage image = viewport->grab().toImage();
+
+    // The first lamel stands at the right edge of the view, each next one to its left.
+    int right = viewport->width();
+    for (qsizetype index = 0; index < std::min<qsizetype>(lamelCount, 3); ++index) {
+        ResizableLamelView *cell = view->cellForLamel(*lamels[index].id);
+        QVERIFY(cell);
+        const QRect shown(cell->mapTo(viewport, QPoint(0, 0)), cell->size());
+        QCOMPARE(shown.right() + 1, right);
+        right = shown.left();
+        // The padding is on the right, the leading edge; the handle on the left, the trailing.
+        const QColor colour = colorFromHex(lamels[index].background);
+        QCOMPARE(image.pixelColor(shown.left() + 6, shown.center().y()).rgb(), colour.rgb());
+        QVERIFY(image.pixelColor(shown.right() - 3, shown.center().y()).rgb() != colour.rgb());
+        QCOMPARE(cell->resizeHandle()->geometry().left(), 0);
+        const QRect editor = cell->textEditor()->geometry();
+        QCOMPARE(editor.left(), ResizableLamelView::editorPadding);
+        QCOMPARE(editor.right() + 1,
+                 cell->width() - ResizableLamelView::padding - ResizableLamelView::editorPadding);
+    }
+
+    // The tool row too stands on the lamel's colour, the swatches from its right.
+    ResizableLamelView *first = view->cellForLamel(*lamels[0].id);
+    first->textEditor()->setFocus();
+    QTRY_VERIFY(first->toolRow()->isVisible());
+    QCOMPARE(first->toolRow()->geometry().left(), 0);
+    QCOMPARE(first->toolRow()->geometry().right() + 1,
+             first->width() - ResizableLamelView::padding);
+    QCOMPARE(first->colorSwatches().first()->geometry().right() + 1,
+             first->toolRow()->width() - ResizableLamelView::toolRowPadding);
+    QVERIFY(first->trashButton()->x() < first->colorSwatches().last()->x());
 }
 
 QTEST_MAIN(tst_LamelListView)

@@ -13,8 +13,10 @@ namespace {
 // A handle bound to a plain number, in a window of its own.
 struct BoundHandle
 {
-    explicit BoundHandle(double initialWidth) : width(initialWidth)
+    explicit BoundHandle(double initialWidth, Qt::LayoutDirection direction = Qt::LeftToRight)
+        : width(initialWidth)
     {
+        window.setLayoutDirection(direction);
         window.resize(400, 200);
         handle =
             new ResizeHandle([this] { return width; }, [this](double w) { width = w; }, &window);
@@ -65,30 +67,39 @@ private slots:
 
 void tst_ResizeHandle::dragFollowsPointer_data()
 {
+    QTest::addColumn<Qt::LayoutDirection>("direction");
     QTest::addColumn<double>("initialWidth");
     QTest::addColumn<QList<double>>("moves");
     QTest::addColumn<QList<double>>("widths");
 
     // Pointer positions are relative to the press.
-    QTest::newRow("press without moving") << 300.0 << QList<double>{0} << QList<double>{300};
+    const Qt::LayoutDirection leftToRight = Qt::LeftToRight;
+    QTest::newRow("press without moving")
+        << leftToRight << 300.0 << QList<double>{0} << QList<double>{300};
     QTest::newRow("narrow stored width becomes 250 on press")
-        << 120.0 << QList<double>{0} << QList<double>{250};
+        << leftToRight << 120.0 << QList<double>{0} << QList<double>{250};
     QTest::newRow("wider, step by step, not summed")
-        << 300.0 << QList<double>{10, 20, 50} << QList<double>{310, 320, 350};
+        << leftToRight << 300.0 << QList<double>{10, 20, 50} << QList<double>{310, 320, 350};
     QTest::newRow("never narrower than 250")
-        << 300.0 << QList<double>{-40, -100, -30} << QList<double>{260, 250, 270};
+        << leftToRight << 300.0 << QList<double>{-40, -100, -30} << QList<double>{260, 250, 270};
     QTest::newRow("grows again only past the grabbed edge")
-        << 120.0 << QList<double>{-60, -10, 15} << QList<double>{250, 250, 265};
-    QTest::newRow("no upper bound") << 300.0 << QList<double>{5000} << QList<double>{5300};
+        << leftToRight << 120.0 << QList<double>{-60, -10, 15} << QList<double>{250, 250, 265};
+    QTest::newRow("no upper bound")
+        << leftToRight << 300.0 << QList<double>{5000} << QList<double>{5300};
+    // The handle is on the left, the trailing edge: the pointer going left widens.
+    QTest::newRow("right to left: wider to the left, never narrower than 250")
+        << Qt::RightToLeft << 300.0 << QList<double>{-10, -50, 30, 200}
+        << QList<double>{310, 350, 270, 250};
 }
 
 void tst_ResizeHandle::dragFollowsPointer()
 {
+    QFETCH(Qt::LayoutDirection, direction);
     QFETCH(double, initialWidth);
     QFETCH(QList<double>, moves);
     QFETCH(QList<double>, widths);
 
-    BoundHandle bound(initialWidth);
+    BoundHandle bound(initialWidth, direction);
     const double pressX = 1000;
     bound.send(QEvent::MouseButtonPress, pressX, Qt::LeftButton);
     QCOMPARE(bound.width, std::max(250.0, initialWidth));
