@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 CHECK_BUILD_DIR ?= build-check
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench check sanitized-test format-check clean
+.PHONY: deps configure build test run bench screenshots check sanitized-test format-check clean
 
 deps:
 	@scripts/install-deps
@@ -22,6 +22,11 @@ run: build
 
 bench: build
 	@for benchmark in $(BUILD_DIR)/bench/*_bench; do echo "== $$benchmark"; QT_QPA_PLATFORM=offscreen $$benchmark; done
+
+# Screenshots of the window on a virtual X server, into screens/.
+screenshots: build
+	@scripts/install-deps screenshots
+	scripts/screenshots
 
 # What CI runs: the tests, the same tests again in a checking build, and the formatting.
 check: test sanitized-test format-check
