@@ -1,3 +1,4 @@
+#include "ContentViewTesting.h"
 #include "LamelViewsFixture.h"
 
 #include "WriteLock.h"
@@ -21,7 +22,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -263,12 +263,7 @@ void tst_ResizableLamelView::storedTextReachesTheOtherWindowsEditor()
 void tst_ResizableLamelView::editorLooksAndSpacing()
 {
     // A dark desktop theme: its light text would be unreadable on the light lamel colours.
-    const QPalette desktop = QApplication::palette();
-    const auto restoreDesktop = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
-    QPalette dark = desktop;
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
-    QApplication::setPalette(dark);
+    const ContentViewTesting::PaletteInUse dark(ContentViewTesting::darkPalette());
 
     LamelViewsFixture fixture;
     const Lamel lamel = fixture.insertLamel(QStringLiteral("one\ntwo"));
