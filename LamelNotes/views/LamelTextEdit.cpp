@@ -3,6 +3,7 @@
 #include "views/LineSpacedTextLayout.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QWheelEvent>
@@ -16,7 +17,19 @@ LamelTextEdit::LamelTextEdit(qreal extraLineSpacing, QWidget *parent) : QPlainTe
     setDocument(document);
     // As for the document the editor makes itself: fonts are measured for the screen.
     document->documentLayout()->setPaintDevice(viewport());
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(monospacedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+}
+
+QFont LamelTextEdit::monospacedFont(const QFont &fixedFont)
+{
+    if (QFontInfo(fixedFont).fixedPitch())
+        return fixedFont;
+    // A desktop theme can name a proportional font as its fixed one; a lamel stays monospaced.
+    QFont font = fixedFont;
+    font.setFamilies({QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
 }
 
 bool LamelTextEdit::focusNextPrevChild(bool next)

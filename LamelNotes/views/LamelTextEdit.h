@@ -15,6 +15,10 @@ class LamelTextEdit : public QPlainTextEdit
 public:
     explicit LamelTextEdit(qreal extraLineSpacing, QWidget *parent = nullptr);
 
+    // The font a lamel is written in: fixedFont when its glyphs are all of one width, else a
+    // monospaced font of the same size.
+    static QFont monospacedFont(const QFont &fixedFont);
+
 protected:
     bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent *event) override;

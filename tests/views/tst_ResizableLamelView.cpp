@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -112,6 +113,8 @@ private slots:
     void storedTextReachesTheOtherWindowsEditor_data();
     void storedTextReachesTheOtherWindowsEditor();
     void editorLooksAndSpacing();
+    void editorFontIsMonospacedWhateverTheTheme_data();
+    void editorFontIsMonospacedWhateverTheTheme();
     void focusShowsToolRowAndDarkensBorder();
     void swatchStoresColourAtOnceKeepingPendingText();
     void dragChangesWidthAndStoresItOnRelease();
@@ -293,6 +296,27 @@ void tst_ResizableLamelView::editorLooksAndSpacing()
     const QList<int> pitches = linePitches(editor);
     QVERIFY2(pitches.size() >= 5, qPrintable(QString::number(pitches.size())));
     QCOMPARE(pitches, QList<int>(pitches.size(), pitch));
+}
+
+void tst_ResizableLamelView::editorFontIsMonospacedWhateverTheTheme_data()
+{
+    QTest::addColumn<QFont>("fixedFont");
+    QTest::newRow("the desktop's fixed font")
+        << QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont proportional(QStringLiteral("DejaVu Sans"), 13);
+    proportional.setStyleHint(QFont::SansSerif);
+    QTest::newRow("a proportional font named as the fixed one") << proportional;
+}
+
+void tst_ResizableLamelView::editorFontIsMonospacedWhateverTheTheme()
+{
+    QFETCH(QFont, fixedFont);
+
+    const QFont font = LamelTextEdit::monospacedFont(fixedFont);
+    const QFontMetrics metrics(font);
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
+             metrics.horizontalAdvance(QLatin1Char('W')));
+    QCOMPARE(font.pointSizeF(), fixedFont.pointSizeF());
 }
 
 void tst_ResizableLamelView::focusShowsToolRowAndDarkensBorder()
