@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/CheckForUpdatesView.h"
+#include "app/StandardShortcuts.h"
 #include "views/ContentView.h"
 
 #include <QCloseEvent>
@@ -48,12 +49,15 @@ void MainWindow::buildMenus(CheckForUpdatesViewModel &checkForUpdatesViewModel, 
     m_newPanelAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     m_newWindowAction =
         fileMenu->addAction(tr("New Window"), this, &MainWindow::newWindowRequested);
-    m_newWindowAction->setShortcuts(QKeySequence::New);
+    m_newWindowAction->setShortcuts(
+        standardShortcuts(QKeySequence::New, QKeySequence(Qt::CTRL | Qt::Key_N)));
     fileMenu->addSeparator();
     m_closeWindowAction = fileMenu->addAction(tr("Close Window"), this, &QWidget::close);
-    m_closeWindowAction->setShortcuts(QKeySequence::Close);
+    m_closeWindowAction->setShortcuts(
+        standardShortcuts(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)));
     m_quitAction = fileMenu->addAction(tr("Quit"), this, &MainWindow::quitRequested);
-    m_quitAction->setShortcuts(QKeySequence::Quit);
+    m_quitAction->setShortcuts(
+        standardShortcuts(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     m_quitAction->setMenuRole(QAction::QuitRole);
 
     QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));

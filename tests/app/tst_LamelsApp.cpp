@@ -201,12 +201,23 @@ void tst_LamelsApp::windowHasItsMenusAndToolbar()
     QCOMPARE(actionTexts(menus.at(1)->menu()->actions()),
              (QStringList{"About Lamels", "Check for Updates\u2026"}));
     QCOMPARE(window->newPanelAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+N")));
-    // The desktop's own keys: Ctrl+N, Ctrl+W and Ctrl+Q on Linux desktops (or what a KDE user
-    // chose instead); this test's offscreen platform follows another scheme.
-    QCOMPARE(window->newWindowAction()->shortcuts(), QKeySequence::keyBindings(QKeySequence::New));
-    QCOMPARE(window->closeWindowAction()->shortcuts(),
-             QKeySequence::keyBindings(QKeySequence::Close));
-    QCOMPARE(window->quitAction()->shortcuts(), QKeySequence::keyBindings(QKeySequence::Quit));
+    // The desktop's own keys first (what a KDE user chose, say), and Ctrl+N, Ctrl+W and Ctrl+Q
+    // whatever the key scheme: this test's offscreen platform follows one that gives Quit none.
+    const struct
+    {
+        QAction *action;
+        QKeySequence::StandardKey standardKey;
+        QKeySequence usual;
+    } standardActions[] = {
+        {window->newWindowAction(), QKeySequence::New, QKeySequence(QStringLiteral("Ctrl+N"))},
+        {window->closeWindowAction(), QKeySequence::Close, QKeySequence(QStringLiteral("Ctrl+W"))},
+        {window->quitAction(), QKeySequence::Quit, QKeySequence(QStringLiteral("Ctrl+Q"))},
+    };
+    for (const auto &[action, standardKey, usual] : standardActions) {
+        const QList<QKeySequence> shortcuts = action->shortcuts();
+        QVERIFY2(shortcuts.contains(usual), qPrintable(action->text()));
+        QCOMPARE(shortcuts.first(), QKeySequence::keyBindings(standardKey).value(0, usual));
+    }
 
     QToolBar *toolBar = window->toolBar();
     QVERIFY(!toolBar->isMovable());
