@@ -172,9 +172,9 @@ QWidget *ContentView::makeToolbarContent()
     content->setObjectName(QStringLiteral("contentToolbar"));
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-    auto *toggle = new QToolButton(content);
-    toggle->setDefaultAction(m_sidebarToggle);
-    toggle->setAutoRaise(true);
+    m_sidebarToggleButton = new QToolButton(content);
+    m_sidebarToggleButton->setDefaultAction(m_sidebarToggle);
+    m_sidebarToggleButton->setAutoRaise(true);
 
     auto *detailItems = new QWidget(content);
     m_detailToolbarSlot = new QHBoxLayout(detailItems);
@@ -182,7 +182,7 @@ QWidget *ContentView::makeToolbarContent()
 
     auto *layout = new QHBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toggle);
+    layout->addWidget(m_sidebarToggleButton);
     layout->addWidget(detailItems, 1);
     return content;
 }
@@ -194,6 +194,31 @@ void ContentView::setColumnVisibility(ColumnVisibility visibility)
     m_sidebar->setVisible(sidebarShown);
     const QSignalBlocker blocker(m_sidebarToggle);
     m_sidebarToggle->setChecked(sidebarShown);
+}
+
+void ContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    orderToolbarFocusFirst();
+    // A window opens with the focus in its sidebar, wherever the toolbar stands in the chain.
+    if (!window()->focusWidget())
+        m_sidebarList->setFocus(Qt::OtherFocusReason);
+}
+
+void ContentView::orderToolbarFocusFirst()
+{
+    if (!m_toolbarContent || m_toolbarContent->window() != window())
+        return;
+    QWidget *previous = m_sidebarToggleButton;
+    if (m_detailToolbarItems) {
+        for (QWidget *item : m_detailToolbarItems->findChildren<QWidget *>()) {
+            if (item->focusPolicy() & Qt::TabFocus) {
+                setTabOrder(previous, item);
+                previous = item;
+            }
+        }
+    }
+    setTabOrder(previous, m_sidebarList);
 }
 
 void ContentView::newPanelAction()
@@ -231,6 +256,7 @@ void ContentView::syncDetail()
     if (m_toolbarContent && m_detailToolbarItems) {
         m_detailToolbarSlot->addWidget(m_detailToolbarItems);
         m_detailToolbarItems->show();
+        orderToolbarFocusFirst();
     }
     // A panel come back to may hold changes the file refused when it was left.
     PanelListViewModel::storeUnstoredChanges();

@@ -17,6 +17,7 @@ class QHBoxLayout;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
+class QToolButton;
 
 // A window's content: the sidebar of panels beside the detail of the selected one. Owns
 // the window's panel model; the detail is kept while the selected panel's id stays and
@@ -69,6 +70,7 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     ContentView(std::unique_ptr<PanelListViewModel> viewModel, QWidget *parent);
@@ -82,6 +84,9 @@ private:
     void showFailure(const QString &whatFailed, const QString &description,
                      bool changeKept = false);
     void showUnreadableValues();
+    // Tab goes from the toolbar's items to the sidebar, then into the row: the window's
+    // toolbar is added after its content, and a new detail's items after that again.
+    void orderToolbarFocusFirst();
 
     PanelListViewModel *m_viewModel;
     ColumnVisibility m_columnVisibility = ColumnVisibility::Automatic;
@@ -93,6 +98,7 @@ private:
     PanelListView *m_sidebarList = nullptr;
     QMenu *m_sidebarMenu = nullptr;
     QAction *m_sidebarToggle = nullptr;
+    QToolButton *m_sidebarToggleButton = nullptr;
     QStackedWidget *m_detailArea = nullptr;
     QWidget *m_emptyDetail = nullptr;
     LamelListView *m_detail = nullptr;

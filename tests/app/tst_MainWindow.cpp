@@ -1,15 +1,18 @@
-// A window opens no larger than the screen has room for: here a 1600 by 1000 screen at twice
-// the scale, 800 by 500 points, where the usual 900 by 600 would not fit.
+// The window on a 1600 by 1000 screen at twice the scale, 800 by 500 points.
 
 #include "app/CheckForUpdatesViewModel.h"
 #include "app/MainWindow.h"
 #include "app/Updater.h"
+#include "models/PanelListViewModel.h"
+#include "views/ContentView.h"
+#include "views/PanelListView.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <cstdlib>
 
@@ -19,7 +22,10 @@ class tst_MainWindow : public QObject
 
 private slots:
     void opensWithinTheScreen();
+    void tabGoesFromTheToolbarToTheSidebar();
 };
+
+// Opens no larger than the screen has room for, where the usual 900 by 600 would not fit.
 
 void tst_MainWindow::opensWithinTheScreen()
 {
@@ -35,6 +41,47 @@ void tst_MainWindow::opensWithinTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.width() <= available.width());
     QVERIFY(window.height() <= available.height());
+}
+
+// The window opens with the focus in the sidebar. The toolbar is added to the window after its
+// content, and a new panel's items after that again; still Tab reaches them, in the order they
+// are shown, before the sidebar.
+void tst_MainWindow::tabGoesFromTheToolbarToTheSidebar()
+{
+    Updater updater(QUrl(), QStringLiteral("1.0"));
+    CheckForUpdatesViewModel updates(updater);
+    MainWindow window(updates, updater);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ContentView *content = window.contentView();
+    QCOMPARE(window.focusWidget(), content->sidebarList());
+
+    QToolButton *toggle = nullptr;
+    for (QToolButton *button : window.findChildren<QToolButton *>()) {
+        if (button->defaultAction() == content->sidebarToggleAction())
+            toggle = button;
+    }
+    QVERIFY(toggle);
+
+    for (const char *when : {"at the start", "after another panel is shown"}) {
+        if (QStringLiteral("after another panel is shown") == QLatin1String(when))
+            content->viewModel()->addPanel();
+        QWidget *addButton = nullptr;
+        for (QToolButton *button : window.findChildren<QToolButton *>()) {
+            if (button->isVisible() && button->accessibleName() == QStringLiteral("Add Lamel"))
+                addButton = button;
+        }
+        QVERIFY2(addButton, when);
+
+        window.activateWindow();
+        toggle->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(toggle->hasFocus(), when);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(addButton->hasFocus(), when);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(content->sidebarList()->hasFocus(), when);
+    }
 }
 
 int main(int argc, char **argv)
