@@ -31,6 +31,7 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent), m_label(new QLabel(
     auto *closeButton = new QToolButton(this);
     closeButton->setAutoRaise(true);
     closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    closeButton->setAccessibleName(tr("Dismiss"));
     closeButton->setToolTip(tr("Dismiss"));
     connect(closeButton, &QToolButton::clicked, this, &ErrorBanner::dismiss);
 

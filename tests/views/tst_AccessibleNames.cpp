@@ -11,6 +11,7 @@
 #include "views/LamelTextEdit.h"
 #include "views/ResizableLamelView.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QTest>
 #include <QToolButton>
@@ -39,6 +40,7 @@ class tst_AccessibleNames : public QObject
 
 private slots:
     void toolbarButtons();
+    void everyButtonIsNamed();
     void toolRow();
     void editorsSayWhereTheyStand();
 };
@@ -55,6 +57,21 @@ void tst_AccessibleNames::toolbarButtons()
     }
     names.sort();
     QCOMPARE(names, (QStringList{"Add Lamel", "Toggle Sidebar"}));
+}
+
+// Hidden ones too, such as the banners' close buttons: a screen reader meets them once shown.
+void tst_AccessibleNames::everyButtonIsNamed()
+{
+    TemporaryDatabase database;
+    ContentView content(database.handle());
+    QVERIFY(content.detail());
+    QList<QAbstractButton *> buttons = content.findChildren<QAbstractButton *>();
+    buttons += content.toolbarContent()->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons) {
+        QVERIFY2(!accessibleName(button).isEmpty(), button->metaObject()->className());
+        QVERIFY2(!button->toolTip().isEmpty() || !button->text().isEmpty(),
+                 qPrintable(accessibleName(button)));
+    }
 }
 
 void tst_AccessibleNames::toolRow()
