@@ -26,7 +26,6 @@ private slots:
 };
 
 // Opens no larger than the screen has room for, where the usual 900 by 600 would not fit.
-
 void tst_MainWindow::opensWithinTheScreen()
 {
     const QSize available = QGuiApplication::primaryScreen()->availableSize();
@@ -64,9 +63,7 @@ void tst_MainWindow::tabGoesFromTheToolbarToTheSidebar()
     }
     QVERIFY(toggle);
 
-    for (const char *when : {"at the start", "after another panel is shown"}) {
-        if (QStringLiteral("after another panel is shown") == QLatin1String(when))
-            content->viewModel()->addPanel();
+    const auto tabGoesThroughTheToolbar = [&](const char *when) {
         QWidget *addButton = nullptr;
         for (QToolButton *button : window.findChildren<QToolButton *>()) {
             if (button->isVisible() && button->accessibleName() == QStringLiteral("Add Lamel"))
@@ -81,7 +78,12 @@ void tst_MainWindow::tabGoesFromTheToolbarToTheSidebar()
         QVERIFY2(addButton->hasFocus(), when);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY2(content->sidebarList()->hasFocus(), when);
-    }
+    };
+    tabGoesThroughTheToolbar("at the start");
+    if (QTest::currentTestFailed())
+        return;
+    content->viewModel()->addPanel();
+    tabGoesThroughTheToolbar("after another panel is shown");
 }
 
 int main(int argc, char **argv)
