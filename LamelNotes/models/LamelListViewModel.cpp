@@ -33,6 +33,11 @@ LamelListViewModel::LamelListViewModel(const Panel &panel, DatabaseHandle dbWrit
 
 LamelListViewModel::~LamelListViewModel() = default;
 
+bool LamelListViewModel::hasUnreadableValues() const
+{
+    return someValuesUnreadable(lamels());
+}
+
 void LamelListViewModel::load()
 {
     // An unstored panel has no lamels, and a first lamel could not name its panel.
@@ -46,7 +51,6 @@ void LamelListViewModel::load()
     try {
         if (!m_list->isLoaded())
             m_list->load();
-        m_hasUnreadableValues = someValuesUnreadable(lamels());
         if (lamels().isEmpty())
             addLamel();
     } catch (const ModelError &error) {
@@ -75,10 +79,8 @@ void LamelListViewModel::followReset()
 {
     emit lamelsReset();
     // Another detail's try has loaded the lamels this one could not.
-    if (!m_loading && !m_loadError.isEmpty() && m_list->isLoaded()) {
-        m_hasUnreadableValues = someValuesUnreadable(lamels());
+    if (!m_loading && !m_loadError.isEmpty() && m_list->isLoaded())
         finishLoading();
-    }
 }
 
 void LamelListViewModel::finishLoading()

@@ -48,7 +48,7 @@ public:
     void retryLoad();
     // Whether some stored values of the loaded lamels could not be read; their defaults stand
     // in for them.
-    bool hasUnreadableValues() const { return m_hasUnreadableValues; }
+    bool hasUnreadableValues() const;
 
     QList<Lamel> fetchLamels();
     void addLamel();
@@ -87,5 +87,4 @@ private:
     QString m_loadError;
     QTimer *m_loadRetry = nullptr;
     bool m_loading = false;
-    bool m_hasUnreadableValues = false;
 };

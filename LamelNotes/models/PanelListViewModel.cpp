@@ -35,6 +35,11 @@ PanelListViewModel::PanelListViewModel(DatabaseHandle dbWriter, QObject *parent)
 
 PanelListViewModel::~PanelListViewModel() = default;
 
+bool PanelListViewModel::hasUnreadableValues() const
+{
+    return someValuesUnreadable(m_panels);
+}
+
 void PanelListViewModel::load()
 {
     if (!m_list->isLoaded()) {
@@ -45,7 +50,6 @@ void PanelListViewModel::load()
     m_positions.reset(m_panels);
     if (!m_panels.isEmpty())
         m_selected = m_panels.constFirst();
-    m_hasUnreadableValues = someValuesUnreadable(m_panels);
 }
 
 void PanelListViewModel::loadSharedList()
@@ -72,7 +76,6 @@ void PanelListViewModel::loadSharedList()
         loadFailed(error.reason());
         return;
     }
-    m_hasUnreadableValues = someValuesUnreadable(m_panels);
     if (!m_loadError.isEmpty())
         finishLoading();
 }
@@ -312,8 +315,6 @@ void PanelListViewModel::followReset()
     if (!m_selected || m_positions.positionOf(m_selected->id) < 0)
         selectFirst();
     // Another window's try has loaded the panels this one could not.
-    if (!m_loading && !m_loadError.isEmpty() && m_list->isLoaded()) {
-        m_hasUnreadableValues = someValuesUnreadable(m_panels);
+    if (!m_loading && !m_loadError.isEmpty() && m_list->isLoaded())
         finishLoading();
-    }
 }

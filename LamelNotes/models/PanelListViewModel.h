@@ -64,7 +64,7 @@ public:
     void retryLoad();
     // Whether some stored values of the loaded panels could not be read; their defaults stand
     // in for them.
-    bool hasUnreadableValues() const { return m_hasUnreadableValues; }
+    bool hasUnreadableValues() const;
 
     QList<Panel> fetchPanels();
     // How many lamels the file holds for the panel.
@@ -115,7 +115,6 @@ private:
     QString m_loadError;
     QTimer *m_loadRetry = nullptr;
     bool m_loading = false;
-    bool m_hasUnreadableValues = false;
     // This window makes the change the shared list announces, and follows it its own way.
     bool m_changing = false;
     bool m_adding = false;
