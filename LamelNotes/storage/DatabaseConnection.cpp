@@ -127,16 +127,7 @@ DatabaseValue DatabaseConnection::scalar(const std::string &sql,
     bindArguments(statement, arguments);
     if (!statement.executeStep())
         return std::monostate{};
-    const SQLite::Column column = statement.getColumn(0);
-    if (column.isInteger())
-        return qint64(column.getInt64());
-    if (column.isFloat())
-        return column.getDouble();
-    if (column.isNull())
-        return std::monostate{};
-    if (column.isBlob())
-        return QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes());
-    return QString::fromUtf8(column.getText(), column.getBytes());
+    return storedValueOf(statement.getColumn(0));
 }
 
 qint64 DatabaseConnection::insertRow(const char *tableName, const EncodedRow &row)

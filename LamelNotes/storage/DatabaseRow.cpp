@@ -104,25 +104,25 @@ bool DatabaseRow::hasColumn(const char *name) const
     return findColumn(name) != nullptr;
 }
 
-DatabaseValue DatabaseRow::storedValue(const char *name) const
+DatabaseValue storedValueOf(const SQLite::Column &column)
 {
-    const SQLite::Column &value = column(name);
-    switch (value.getType()) {
+    switch (column.getType()) {
     case SQLITE_INTEGER:
-        return qint64(value.getInt64());
+        return qint64(column.getInt64());
     case SQLITE_FLOAT:
-        return value.getDouble();
-    case SQLITE_TEXT: {
-        const char *characters = value.getText();
-        return QString::fromUtf8(characters, value.getBytes());
-    }
-    case SQLITE_BLOB: {
-        const char *bytes = static_cast<const char *>(value.getBlob());
-        return QByteArray(bytes, value.getBytes());
-    }
+        return column.getDouble();
+    case SQLITE_TEXT:
+        return QString::fromUtf8(column.getText(), column.getBytes());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes());
     default:
         return std::monostate{};
     }
+}
+
+DatabaseValue DatabaseRow::storedValue(const char *name) const
+{
+    return storedValueOf(column(name));
 }
 
 void DatabaseRow::fail(const char *column, const char *problem) const

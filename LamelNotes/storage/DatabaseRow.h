@@ -14,6 +14,9 @@ class Column;
 class Statement;
 } // namespace SQLite
 
+// A column's value as stored, whatever its type.
+DatabaseValue storedValueOf(const SQLite::Column &column);
+
 // The current row of a running SELECT, read column by column name. Every getter throws
 // RecordDecodingError for a missing column, an unexpected NULL or a value of the wrong type.
 // Names are remembered by address for the rest of the query, so they must stay unchanged
