@@ -145,7 +145,6 @@ void LamelsApp::tellOfEarlierCopies(MainWindow *window)
     if (std::exchange(m_toldOfEarlierCopies, true))
         return;
     QStringList copies = UnsavedTextCopy::existingCopies(notesFile());
-    copies.removeAll(m_unsavedCopy->path());
     if (copies.isEmpty())
         return;
     for (QString &copy : copies)
@@ -176,14 +175,19 @@ void LamelsApp::bringForward()
 void LamelsApp::showAbout()
 {
     if (!m_aboutDialog) {
-        QWidget *parent = QApplication::activeWindow();
-        if (!parent && !windows().isEmpty())
-            parent = windows().constLast();
-        m_aboutDialog = new AboutDialog(parent);
+        m_aboutDialog = new AboutDialog(dialogParent());
         m_aboutDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_aboutDialog->open();
     m_aboutDialog->raise();
+}
+
+QWidget *LamelsApp::dialogParent() const
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    const QList<MainWindow *> open = windows();
+    return open.isEmpty() ? nullptr : open.constLast();
 }
 
 AboutDialog *LamelsApp::aboutDialog() const
@@ -193,10 +197,13 @@ AboutDialog *LamelsApp::aboutDialog() const
 
 void LamelsApp::flushPendingSaves()
 {
-    for (MainWindow *window : windows())
+    const QList<MainWindow *> open = windows();
+    for (MainWindow *window : open)
         window->flushPendingSaves();
-    // Also what the file refused in windows closed since.
-    PanelListViewModel::storeUnstoredChanges();
+    // Each window also tries again what the file refused, whichever window it came from; with
+    // none open, that is left to do here.
+    if (open.isEmpty())
+        PanelListViewModel::storeUnstoredChanges();
 }
 
 void LamelsApp::saveEverything()
@@ -205,6 +212,11 @@ void LamelsApp::saveEverything()
     // The windows are gone by now: a copy left while they were there names the panels as
     // they were shown.
     settleUnsaved(CopyWriting::whenNoneYet);
+    foldLogIntoFile();
+}
+
+void LamelsApp::foldLogIntoFile()
+{
     try {
         // The notes are in the one file once the program has ended; a file still held by
         // another program gets the log folded in by the next start instead.
@@ -232,7 +244,7 @@ void LamelsApp::settleUnsaved(CopyWriting writing)
         m_exitStatus = 0;
         return;
     }
-    // Its copy was left as the user chose.
+    // The user chose to quit without it: a copy was left, or its loss accepted.
     if (m_quitWithoutSavingChosen)
         return;
     m_exitStatus = EXIT_FAILURE;
@@ -268,11 +280,6 @@ bool LamelsApp::mayQuit(QWidget *questionParent)
         const UnstoredNotes unsaved = UnstoredChangeRetries::unstoredNotes();
         if (unsaved.isEmpty())
             return true;
-        // The session's end waits for nobody.
-        if (qApp->isSavingSession()) {
-            makeLastTry();
-            return true;
-        }
 
         QMessageBox question(QMessageBox::Warning, QCoreApplication::applicationName(),
                              unsaved.summary(), QMessageBox::NoButton, questionParent);
@@ -319,10 +326,7 @@ bool LamelsApp::mayQuit(QWidget *questionParent)
 
 void LamelsApp::quit()
 {
-    QWidget *parent = QApplication::activeWindow();
-    if (!parent && !windows().isEmpty())
-        parent = windows().constLast();
-    if (!mayQuit(parent))
+    if (!mayQuit(dialogParent()))
         return;
     m_quitConfirmed = true;
     QCoreApplication::quit();
@@ -357,7 +361,7 @@ bool LamelsApp::eventFilter(QObject *watched, QEvent *event)
 {
     // Quitting closes every window, too: the question has been asked by then, or is not to
     // be asked.
-    const bool quitDecided = m_quitConfirmed || m_endingWithoutAsking || qApp->isSavingSession();
+    const bool quitDecided = m_quitConfirmed || m_endingWithoutAsking;
     if (event->type() == QEvent::Close && !quitDecided) {
         auto *window = qobject_cast<MainWindow *>(watched);
         if (window && isLastWindow(window)) {
@@ -375,5 +379,5 @@ void LamelsApp::commitData(QSessionManager &)
 {
     // The program may be ended right after this, without quitting.
     makeLastTry();
-    saveEverything();
+    foldLogIntoFile();
 }

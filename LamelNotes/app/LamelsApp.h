@@ -96,11 +96,15 @@ private:
     // may end.
     bool mayQuit(QWidget *questionParent);
     bool isLastWindow(const QWidget *window) const;
+    // The active window, or else the last one opened; null when there is none.
+    QWidget *dialogParent() const;
     // Stores what is pending, waiting a few seconds for another program's lock; what is still
     // refused is left as a copy, unless the user has chosen to quit without it (which left
     // one already), and the exit status says so.
     void makeLastTry();
     enum class CopyWriting { always, whenNoneYet };
+    // Folds the write-ahead log into the notes file, unless another program holds it.
+    void foldLogIntoFile();
     // A copy of what is still unstored, or none when all is stored, and the exit status.
     void settleUnsaved(CopyWriting writing);
     // Throws when the copy cannot be written.
