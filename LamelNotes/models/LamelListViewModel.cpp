@@ -1,14 +1,12 @@
 #include "models/LamelListViewModel.h"
 
+#include "models/LoadRetry.h"
 #include "models/ModelError.h"
 #include "models/SharedLamelList.h"
-#include "models/UnstoredChangeRetries.h"
 #include "storage/AppDatabase.h"
-#include "storage/ImpatientWrites.h"
 #include "storage/StoredRecord.h"
 
 #include <QScopedValueRollback>
-#include <QTimer>
 
 #include <utility>
 
@@ -20,6 +18,8 @@ LamelListViewModel::LamelListViewModel(const Panel &panel, QObject *parent)
 LamelListViewModel::LamelListViewModel(const Panel &panel, DatabaseHandle dbWriter, QObject *parent)
     : QObject(parent), m_panel(panel), m_list(SharedLamelList::of(panel, dbWriter))
 {
+    m_loadRetry = new LoadRetry([this] { load(); }, this);
+    connect(m_loadRetry, &LoadRetry::loaded, this, &LamelListViewModel::loaded);
     SharedLamelList *list = m_list.get();
     connect(list, &SharedLamelList::lamelsChanged, this, &LamelListViewModel::lamelsChanged);
     connect(list, &SharedLamelList::lamelsReset, this, &LamelListViewModel::followReset);
@@ -42,7 +42,7 @@ void LamelListViewModel::load()
 {
     // An unstored panel has no lamels, and a first lamel could not name its panel.
     if (!m_panel.id) {
-        m_loadError = tr("the panel has not been stored, so it has no lamels.");
+        m_loadRetry->failedForGood(tr("the panel has not been stored, so it has no lamels."));
         return;
     }
     // The detail that makes the model cannot handle an exception here: a failure leaves
@@ -54,40 +54,28 @@ void LamelListViewModel::load()
         if (lamels().isEmpty())
             addLamel();
     } catch (const ModelError &error) {
-        m_loadError = tr("%1 Lamels keeps trying, and shows them once it can.").arg(error.reason());
-        if (!m_loadRetry) {
-            m_loadRetry = new QTimer(this);
-            m_loadRetry->setInterval(UnstoredChangeRetries::interval);
-            connect(m_loadRetry, &QTimer::timeout, this, &LamelListViewModel::retryLoad);
-        }
-        m_loadRetry->start();
+        m_loadRetry->failed(error.reason());
         return;
     }
-    if (!m_loadError.isEmpty())
-        finishLoading();
+    m_loadRetry->succeeded();
+}
+
+QString LamelListViewModel::loadError() const
+{
+    return m_loadRetry->error();
 }
 
 void LamelListViewModel::retryLoad()
 {
-    if (m_loadError.isEmpty() || !m_panel.id)
-        return;
-    const ImpatientWrites impatient;
-    load();
+    m_loadRetry->tryNow();
 }
 
 void LamelListViewModel::followReset()
 {
     emit lamelsReset();
     // Another detail's try has loaded the lamels this one could not.
-    if (!m_loading && !m_loadError.isEmpty() && m_list->isLoaded())
-        finishLoading();
-}
-
-void LamelListViewModel::finishLoading()
-{
-    m_loadError.clear();
-    m_loadRetry->stop();
-    emit loaded();
+    if (!m_loading && m_list->isLoaded())
+        m_loadRetry->succeeded();
 }
 
 const QList<Lamel> &LamelListViewModel::lamels() const

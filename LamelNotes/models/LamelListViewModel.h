@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
+class LoadRetry;
 class SharedLamelList;
 
 // The lamels of one panel, for one detail: a view of the panel's shared list (the same for
@@ -41,7 +41,7 @@ public:
 
     // Why loading the lamels failed when the model was made, in the user's words; empty when
     // it did not, or once a later try has loaded them.
-    QString loadError() const { return m_loadError; }
+    QString loadError() const;
     // After a failed load: tries again now, without waiting for another program's lock. The
     // model also tries by itself every few seconds until the lamels are loaded, by it or by
     // another window's model of the panel.
@@ -80,11 +80,9 @@ signals:
 private:
     void load();
     void followReset();
-    void finishLoading();
 
     Panel m_panel;
     std::shared_ptr<SharedLamelList> m_list;
-    QString m_loadError;
-    QTimer *m_loadRetry = nullptr;
+    LoadRetry *m_loadRetry = nullptr;
     bool m_loading = false;
 };

@@ -1,15 +1,14 @@
 #include "models/PanelListViewModel.h"
 
+#include "models/LoadRetry.h"
 #include "models/ModelError.h"
 #include "models/SharedPanelList.h"
 #include "models/UnstoredChangeRetries.h"
 #include "storage/AppDatabase.h"
-#include "storage/ImpatientWrites.h"
 #include "storage/Lamel.h"
 #include "storage/StoredRecord.h"
 
 #include <QScopedValueRollback>
-#include <QTimer>
 
 #include <exception>
 
@@ -23,6 +22,13 @@ PanelListViewModel::PanelListViewModel(QObject *parent)
 PanelListViewModel::PanelListViewModel(DatabaseHandle dbWriter, QObject *parent)
     : QAbstractListModel(parent), m_list(SharedPanelList::of(dbWriter))
 {
+    m_loadRetry = new LoadRetry(
+        [this] {
+            if (!m_list->isLoaded())
+                loadSharedList();
+        },
+        this);
+    connect(m_loadRetry, &LoadRetry::loaded, this, &PanelListViewModel::loaded);
     SharedPanelList *list = m_list.get();
     connect(list, &SharedPanelList::panelInserted, this, &PanelListViewModel::followInsertion);
     connect(list, &SharedPanelList::panelReplaced, this, &PanelListViewModel::followReplacement);
@@ -73,37 +79,20 @@ void PanelListViewModel::loadSharedList()
         m_list->load(std::move(panels));
         selectFirst();
     } catch (const ModelError &error) {
-        loadFailed(error.reason());
+        m_loadRetry->failed(error.reason());
         return;
     }
-    if (!m_loadError.isEmpty())
-        finishLoading();
+    m_loadRetry->succeeded();
 }
 
-void PanelListViewModel::loadFailed(const QString &reason)
+QString PanelListViewModel::loadError() const
 {
-    m_loadError = tr("%1 Lamels keeps trying, and shows them once it can.").arg(reason);
-    if (!m_loadRetry) {
-        m_loadRetry = new QTimer(this);
-        m_loadRetry->setInterval(UnstoredChangeRetries::interval);
-        connect(m_loadRetry, &QTimer::timeout, this, &PanelListViewModel::retryLoad);
-    }
-    m_loadRetry->start();
+    return m_loadRetry->error();
 }
 
 void PanelListViewModel::retryLoad()
 {
-    if (m_loadError.isEmpty() || m_list->isLoaded())
-        return;
-    const ImpatientWrites impatient;
-    loadSharedList();
-}
-
-void PanelListViewModel::finishLoading()
-{
-    m_loadError.clear();
-    m_loadRetry->stop();
-    emit loaded();
+    m_loadRetry->tryNow();
 }
 
 const DatabaseHandle &PanelListViewModel::dbWriter() const
@@ -315,6 +304,6 @@ void PanelListViewModel::followReset()
     if (!m_selected || m_positions.positionOf(m_selected->id) < 0)
         selectFirst();
     // Another window's try has loaded the panels this one could not.
-    if (!m_loading && !m_loadError.isEmpty() && m_list->isLoaded())
-        finishLoading();
+    if (!m_loading && m_list->isLoaded())
+        m_loadRetry->succeeded();
 }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
+class LoadRetry;
 class SharedPanelList;
 
 // The panels of one window and the selected one. The panels are the program's shared list
@@ -57,7 +57,7 @@ public:
 
     // Why loading the panels failed when the model was made, in the user's words; empty
     // when it did not, or once a later try has loaded them.
-    QString loadError() const { return m_loadError; }
+    QString loadError() const;
     // After a failed load: tries again now, without waiting for another program's lock. The
     // model also tries by itself every few seconds until the panels are loaded, here or in
     // another window.
@@ -95,8 +95,6 @@ private:
     void load();
     // Reads the shared list from the file, with a first panel when it has none.
     void loadSharedList();
-    void loadFailed(const QString &reason);
-    void finishLoading();
     void followInsertion(qsizetype index);
     void followReplacement(qsizetype index);
     void followRemoval(qsizetype index, const Panel &removed);
@@ -112,8 +110,7 @@ private:
     QList<Panel> m_panels;
     RecordPositions m_positions;
     std::optional<Panel> m_selected;
-    QString m_loadError;
-    QTimer *m_loadRetry = nullptr;
+    LoadRetry *m_loadRetry = nullptr;
     bool m_loading = false;
     // This window makes the change the shared list announces, and follows it its own way.
     bool m_changing = false;
