@@ -3,6 +3,7 @@
 #include "models/LamelListViewModel.h"
 #include "models/ModelError.h"
 #include "storage/LamelsLog.h"
+#include "storage/StoredRecord.h"
 #include "views/ErrorBanner.h"
 #include "views/LamelTextEdit.h"
 #include "views/ResizableLamelView.h"
@@ -314,12 +315,7 @@ void LamelListView::buildCell(qsizetype index)
 
 qsizetype LamelListView::indexOfCell(const ResizableLamelView *cell) const
 {
-    const QList<Lamel> &lamels = m_viewModel->lamels();
-    for (qsizetype index = 0; index < lamels.size(); ++index) {
-        if (lamels[index].id == cell->shownLamel().id)
-            return index;
-    }
-    return -1;
+    return indexOfRecord(m_viewModel->lamels(), cell->shownLamel().id);
 }
 
 void LamelListView::followFocus(ResizableLamelView *cell, QWidget *widget, Qt::FocusReason reason)
