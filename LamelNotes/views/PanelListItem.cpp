@@ -191,11 +191,6 @@ QList<QAction *> PanelListItem::menuItems(const QModelIndex &row)
     return items;
 }
 
-void PanelListItem::beginEditing(QLineEdit *field)
-{
-    field->setFocus(Qt::OtherFocusReason);
-}
-
 void PanelListItem::commitRename(const QModelIndex &row, const QString &typed)
 {
     if (!row.isValid())
@@ -217,11 +212,6 @@ void PanelListItem::commitRename(const QModelIndex &row, const QString &typed)
         if (const std::optional<Panel> listed = m_viewModel->panelWithId(renamed.id))
             m_viewModel->setSelected(listed);
     }
-}
-
-void PanelListItem::focusChanged(const QModelIndex &row, bool focused)
-{
-    setRenameMode(row, focused);
 }
 
 void PanelListItem::renameAction(const QModelIndex &row)
@@ -298,7 +288,7 @@ bool PanelListItem::eventFilter(QObject *watched, QEvent *event)
         // The field's own edit menu and a switch to another window leave the rename open.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-            focusChanged(row, false);
+            setRenameMode(row, false);
         break;
     }
     case QEvent::KeyPress: {

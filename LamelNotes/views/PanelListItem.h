@@ -9,7 +9,6 @@
 
 class PanelListViewModel;
 class QAction;
-class QLineEdit;
 
 // The sidebar's rows: how each looks and what it does. A row shows its panel's title, ended
 // with "…" when it is too long for the row (the whole title is then its tooltip). While the
@@ -50,13 +49,9 @@ public:
     // row is renaming. The items act on that row.
     QList<QAction *> menuItems(const QModelIndex &row);
 
-    // The row's rename field has come into view: it takes the keyboard focus.
-    void beginEditing(QLineEdit *field);
     // Return in the rename field: the panel takes the typed title, leaves rename mode, becomes
     // the selection, and is stored.
     void commitRename(const QModelIndex &row, const QString &typed);
-    // The rename field took or lost the keyboard focus; rename mode follows it.
-    void focusChanged(const QModelIndex &row, bool focused);
     // The panel goes into rename mode and becomes the selection.
     void renameAction(const QModelIndex &row);
     // Asks "Delete this panel and its N lamels?"; deletes the panel only on "Delete".

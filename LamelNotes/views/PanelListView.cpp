@@ -130,8 +130,9 @@ void PanelListView::followRenameMode(int row)
     if (renaming && !field) {
         openPersistentEditor(index);
         scrollTo(index);
-        if (auto *opened = qobject_cast<QLineEdit *>(indexWidget(index)))
-            m_rows->beginEditing(opened);
+        // The rename field takes the keyboard focus as it comes into view.
+        if (QWidget *opened = indexWidget(index))
+            opened->setFocus(Qt::OtherFocusReason);
     } else if (!renaming && field) {
         // The keyboard carries on from the list instead of jumping into the detail.
         if (field->hasFocus())
