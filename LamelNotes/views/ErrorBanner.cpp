@@ -1,5 +1,7 @@
 #include "views/ErrorBanner.h"
 
+#include "views/ColorContrast.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -11,14 +13,6 @@ namespace {
 // Tints the window colour toward it: a light palette gets a pale red banner, a dark one a deep
 // red, and the palette's own text stands out on either.
 constexpr QRgb alertRed = qRgb(0xda, 0x44, 0x53);
-
-QColor mixed(const QColor &base, QRgb tintRgb, double share)
-{
-    const QColor tint(tintRgb);
-    return QColor::fromRgbF(float(base.redF() + (tint.redF() - base.redF()) * share),
-                            float(base.greenF() + (tint.greenF() - base.greenF()) * share),
-                            float(base.blueF() + (tint.blueF() - base.blueF()) * share));
-}
 
 } // namespace
 
@@ -62,7 +56,7 @@ QString ErrorBanner::message() const
 
 QColor ErrorBanner::backgroundColor() const
 {
-    return mixed(palette().color(QPalette::Window), alertRed, 0.2);
+    return mixed(palette().color(QPalette::Window), QColor(alertRed), 0.2);
 }
 
 void ErrorBanner::paintEvent(QPaintEvent *)
@@ -70,5 +64,5 @@ void ErrorBanner::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), backgroundColor());
     painter.fillRect(QRect(0, height() - 1, width(), 1),
-                     mixed(palette().color(QPalette::Window), alertRed, 0.5));
+                     mixed(palette().color(QPalette::Window), QColor(alertRed), 0.5));
 }

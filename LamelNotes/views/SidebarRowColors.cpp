@@ -1,9 +1,9 @@
 #include "views/SidebarRowColors.h"
 
+#include "views/ColorContrast.h"
+
 #include <QPalette>
 
-#include <algorithm>
-#include <cmath>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -13,27 +13,6 @@ namespace {
 constexpr double readableContrast = 4.5;
 // What WCAG asks of the parts of a control that show its state.
 constexpr double visibleContrast = 3.0;
-
-double relativeLuminance(const QColor &color)
-{
-    const auto linear = [](double component) {
-        return component <= 0.04045 ? component / 12.92
-                                    : std::pow((component + 0.055) / 1.055, 2.4);
-    };
-    const QColor rgb = color.toRgb();
-    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
-           0.0722 * linear(rgb.blueF());
-}
-
-// `from` moved towards `to` by `share` (0 to 1), in sRGB, in the 8 bits per channel that the
-// screen shows.
-QColor mixed(const QColor &from, const QColor &to, double share)
-{
-    const QColor a = from.toRgb(), b = to.toRgb();
-    const auto channel = [share](int x, int y) { return qRound(x + (y - x) * share); };
-    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()),
-                  channel(a.blue(), b.blue()));
-}
 
 // `adjustable`, darkened or lightened no further than needed, so that it stands apart from
 // `fixed` with at least the wanted contrast; first away from it, then the other way. None when
@@ -70,12 +49,6 @@ std::pair<QColor, QColor> readablePair(const QColor &background, const QColor &t
 }
 
 } // namespace
-
-double contrastRatio(const QColor &first, const QColor &second)
-{
-    const double a = relativeLuminance(first), b = relativeLuminance(second);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
 
 SidebarRowColors SidebarRowColors::from(const QPalette &palette)
 {

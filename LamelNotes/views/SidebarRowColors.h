@@ -20,7 +20,3 @@ struct SidebarRowColors
 
     static SidebarRowColors from(const QPalette &palette);
 };
-
-// The contrast ratio of two opaque colours, from 1 (the same) to 21 (black and white), as WCAG
-// defines it.
-double contrastRatio(const QColor &first, const QColor &second);

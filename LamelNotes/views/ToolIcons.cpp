@@ -1,7 +1,7 @@
 #include "views/ToolIcons.h"
 
+#include "views/ColorContrast.h"
 #include "views/LamelColors.h"
-#include "views/SidebarRowColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 // The banner's colours come from the palette, so its message reads as well on a dark desktop
 // as on a light one.
 
+#include "views/ColorContrast.h"
 #include "views/ErrorBanner.h"
-#include "views/SidebarRowColors.h"
 
 #include <QImage>
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include "TemporaryDatabase.h"
 #include "models/LamelListViewModel.h"
 #include "models/PanelListViewModel.h"
+#include "views/ColorContrast.h"
 #include "views/ContentView.h"
 #include "views/ErrorBanner.h"
 #include "views/LamelListView.h"

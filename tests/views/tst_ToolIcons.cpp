@@ -1,8 +1,8 @@
 // The icons of the toolbar and of the lamels stand out on what they are drawn on, whatever
 // the icon theme and the palette: light and dark themes, and themes without the icons.
 
+#include "views/ColorContrast.h"
 #include "views/LamelColors.h"
-#include "views/SidebarRowColors.h"
 #include "views/ToolIcons.h"
 
 #include <QApplication>
