@@ -7,8 +7,11 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -92,32 +95,75 @@ QIcon iconStandingOut(const QString &name, const QList<QColor> &backgrounds,
     return icon;
 }
 
+// What a built icon depends on: the icon theme it was looked up in and the colours it was
+// made to stand out on or drawn in.
+struct IconInputs
+{
+    QString themeName;
+    QString fallbackThemeName;
+    QStringList themeSearchPaths;
+    QList<QColor> colors;
+
+    bool operator==(const IconInputs &) const = default;
+};
+
+// Building an icon looks through the theme and paints every size, too slow to do again for
+// each of many lamels: the last one built is handed out for as long as what it depends on
+// stays the same. Icons are built on the GUI thread only.
+class KeptIcon
+{
+public:
+    QIcon icon(const QList<QColor> &colors, const std::function<QIcon()> &build)
+    {
+        IconInputs inputs{QIcon::themeName(), QIcon::fallbackThemeName(), QIcon::themeSearchPaths(),
+                          colors};
+        if (!m_inputs || *m_inputs != inputs) {
+            m_icon = build();
+            m_inputs = std::move(inputs);
+        }
+        return m_icon;
+    }
+
+private:
+    std::optional<IconInputs> m_inputs;
+    QIcon m_icon;
+};
+
 } // namespace
 
 QIcon plusIcon(const QPalette &palette)
 {
-    return iconStandingOut(QStringLiteral("list-add"), {palette.color(QPalette::Window)},
-                           palette.color(QPalette::ButtonText), [](QPainter &painter) {
-                               painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
-                               painter.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
-                           });
+    static KeptIcon kept;
+    const QColor window = palette.color(QPalette::Window);
+    const QColor buttonText = palette.color(QPalette::ButtonText);
+    return kept.icon({window, buttonText}, [&] {
+        return iconStandingOut(QStringLiteral("list-add"), {window}, buttonText,
+                               [](QPainter &painter) {
+                                   painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
+                                   painter.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
+                               });
+    });
 }
 
 QIcon trashIcon()
 {
-    return iconStandingOut(QStringLiteral("user-trash"), backgroundColors(), lamelTextColor(),
-                           [](QPainter &painter) {
-                               painter.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
-                               painter.drawLine(QPointF(6, 4), QPointF(6.5, 2));
-                               painter.drawLine(QPointF(6.5, 2), QPointF(9.5, 2));
-                               painter.drawLine(QPointF(9.5, 2), QPointF(10, 4));
-                               QPainterPath can;
-                               can.moveTo(3.8, 4);
-                               can.lineTo(4.6, 14);
-                               can.lineTo(11.4, 14);
-                               can.lineTo(12.2, 4);
-                               painter.drawPath(can);
-                               painter.drawLine(QPointF(6.6, 6.5), QPointF(6.8, 11.5));
-                               painter.drawLine(QPointF(9.4, 6.5), QPointF(9.2, 11.5));
-                           });
+    // The lamel colours and their text colour are fixed: only the theme can change the icon.
+    static KeptIcon kept;
+    return kept.icon({}, [] {
+        return iconStandingOut(QStringLiteral("user-trash"), backgroundColors(), lamelTextColor(),
+                               [](QPainter &painter) {
+                                   painter.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+                                   painter.drawLine(QPointF(6, 4), QPointF(6.5, 2));
+                                   painter.drawLine(QPointF(6.5, 2), QPointF(9.5, 2));
+                                   painter.drawLine(QPointF(9.5, 2), QPointF(10, 4));
+                                   QPainterPath can;
+                                   can.moveTo(3.8, 4);
+                                   can.lineTo(4.6, 14);
+                                   can.lineTo(11.4, 14);
+                                   can.lineTo(12.2, 4);
+                                   painter.drawPath(can);
+                                   painter.drawLine(QPointF(6.6, 6.5), QPointF(6.8, 11.5));
+                                   painter.drawLine(QPointF(9.4, 6.5), QPointF(9.2, 11.5));
+                               });
+    });
 }
