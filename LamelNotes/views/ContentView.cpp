@@ -280,11 +280,7 @@ void ContentView::discardDetail()
                 [this, oldPanelId, list](const QString &message, bool changeKept) {
                     if (!isListed(oldPanelId))
                         return;
-                    if (changeKept)
-                        m_errorBanner->showMessageUntil(message, list.get(),
-                                                        &SharedLamelList::unstoredChangesStored);
-                    else
-                        m_errorBanner->showMessage(message);
+                    m_errorBanner->showFailure(message, changeKept, list.get());
                 });
     oldDetail->flushPendingSaves();
     disconnect(failures);
@@ -326,10 +322,5 @@ bool ContentView::event(QEvent *event)
 void ContentView::showFailure(const QString &whatFailed, const QString &description,
                               bool changeKept)
 {
-    const QString message = tr("%1: %2").arg(whatFailed, description);
-    if (changeKept)
-        m_errorBanner->showMessageUntil(message, m_viewModel,
-                                        &PanelListViewModel::unstoredChangesStored);
-    else
-        m_errorBanner->showMessage(message);
+    m_errorBanner->showFailure(tr("%1: %2").arg(whatFailed, description), changeKept, m_viewModel);
 }

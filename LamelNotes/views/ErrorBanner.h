@@ -25,6 +25,16 @@ public:
         showMessage(message);
         m_resolution = connect(sender, resolved, this, &ErrorBanner::dismiss);
     }
+    // A user's action that failed. A change kept after the failure is tried again by `keeper`,
+    // which holds it unstored; the message then goes once the keeper tells it was stored.
+    template<typename ChangeKeeper>
+    void showFailure(const QString &message, bool changeKept, const ChangeKeeper *keeper)
+    {
+        if (changeKept)
+            showMessageUntil(message, keeper, &ChangeKeeper::unstoredChangesStored);
+        else
+            showMessage(message);
+    }
     QString message() const;
     QColor backgroundColor() const;
 

@@ -442,11 +442,9 @@ void LamelListView::reportFailure(const QString &message, bool changeKept)
     if (m_closing) {
         if (!changeKept)
             qCWarning(lamelsLog).noquote() << message;
-    } else if (changeKept)
-        m_errorBanner->showMessageUntil(message, m_viewModel,
-                                        &LamelListViewModel::unstoredChangesStored);
-    else
-        m_errorBanner->showMessage(message);
+    } else {
+        m_errorBanner->showFailure(message, changeKept, m_viewModel);
+    }
 }
 
 bool LamelListView::event(QEvent *event)
