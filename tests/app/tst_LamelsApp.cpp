@@ -638,9 +638,10 @@ void tst_LamelsApp::quitWhileTextCannotBeStoredAsks()
         if (answer == QLatin1String("Quit Without Saving"))
             return quitWithoutSaving;
         if (answer == QLatin1String("SIGTERM")) {
-            ::raise(SIGTERM);
-            QTest::qWait(300);
-            return nullptr;
+            // The box is shown for real: only the program can close it once the signal came.
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            question.exec();
+            return question.clickedButton();
         }
         // Once the question is gone: the window is still there, and a later Quit, with the
         // file free again, stores the text.
