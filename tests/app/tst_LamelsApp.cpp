@@ -39,6 +39,9 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString notesFilePath()
@@ -166,7 +169,12 @@ private:
     // The copy holds the text under its panel's title, the next start tells of it, and
     // nothing else is left behind.
     void checkCopyIsLeftAndTold(const QString &text);
+    // Nothing can be created beside the notes file until the folder's mode is given back.
+    // False when the mode does not stop this process (root writes anyway).
+    bool makeNotesFolderReadOnly();
+    void giveBackNotesFolderMode();
 
+    int m_notesFolderMode = -1;
     QTemporaryDir m_dataHome;
     std::unique_ptr<LamelsApp> m_app;
 };
@@ -183,6 +191,7 @@ void tst_LamelsApp::initTestCase()
 
 void tst_LamelsApp::cleanup()
 {
+    giveBackNotesFolderMode();
     m_app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QString &copy : unsavedCopies())
@@ -561,6 +570,23 @@ void tst_LamelsApp::checkCopyIsLeftAndTold(const QString &text)
     QVERIFY(second->contentView()->noticeBanner()->isHidden());
 }
 
+bool tst_LamelsApp::makeNotesFolderReadOnly()
+{
+    const QString folder = QFileInfo(notesFilePath()).absolutePath();
+    m_notesFolderMode = permissionBits(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    return ::chmod(path.constData(), 0500) == 0 && ::access(path.constData(), W_OK) != 0;
+}
+
+void tst_LamelsApp::giveBackNotesFolderMode()
+{
+    if (m_notesFolderMode < 0)
+        return;
+    ::chmod(QFile::encodeName(QFileInfo(notesFilePath()).absolutePath()).constData(),
+            mode_t(m_notesFolderMode));
+    m_notesFolderMode = -1;
+}
+
 void tst_LamelsApp::quitWhileTextCannotBeStoredAsks_data()
 {
     QTest::addColumn<QString>("how");
@@ -572,6 +598,10 @@ void tst_LamelsApp::quitWhileTextCannotBeStoredAsks_data()
     }
     QTest::newRow("closing the last window, nothing typed") << "closing the last window"
                                                             << "nothing typed";
+    // Nor can a copy be written: the question comes again, and the same answer loses the text.
+    QTest::newRow("Quit, no copy can be left, Quit Without Saving twice")
+        << "Quit"
+        << "Quit Without Saving, no copy";
     // The session ends, say, while the question waits for an answer.
     QTest::newRow("Quit, a termination signal while asking") << "Quit"
                                                              << "SIGTERM";
@@ -592,6 +622,9 @@ void tst_LamelsApp::quitWhileTextCannotBeStoredAsks()
     if (typed)
         QVERIFY(typeIntoFirstLamel(window, text));
     std::optional<WriteLock> lock(std::in_place, notesFilePath());
+    const bool noCopy = answer == QLatin1String("Quit Without Saving, no copy");
+    if (noCopy && !makeNotesFolderReadOnly())
+        QSKIP("The folder's mode does not stop this user from writing there.");
 
     struct Question
     {
@@ -635,7 +668,7 @@ void tst_LamelsApp::quitWhileTextCannotBeStoredAsks()
             lock.reset();
             return tryAgain;
         }
-        if (answer == QLatin1String("Quit Without Saving"))
+        if (answer == QLatin1String("Quit Without Saving") || noCopy)
             return quitWithoutSaving;
         if (answer == QLatin1String("SIGTERM")) {
             // The box is shown for real: only the program can close it once the signal came.
@@ -671,8 +704,9 @@ void tst_LamelsApp::quitWhileTextCannotBeStoredAsks()
     QVERIFY(runUntilItQuits(status));
     QCOMPARE(status, 0);
     lock.reset();
+    giveBackNotesFolderMode();
 
-    QCOMPARE(questions.size(), typed ? 1 : 0);
+    QCOMPARE(questions.size(), noCopy ? 2 : typed ? 1 : 0);
     if (typed) {
         const Question &asked = questions.constFirst();
         QCOMPARE(asked.text, QStringLiteral("1 lamel in 1 panel has changes that could not be "
@@ -685,6 +719,16 @@ void tst_LamelsApp::quitWhileTextCannotBeStoredAsks()
         QVERIFY(asked.defaultIsTryAgain);
         QVERIFY(asked.escapeCancels);
     }
+    if (noCopy) {
+        const QString again = questions.constLast().informativeText;
+        QVERIFY2(again.startsWith(QStringLiteral("No copy of the unsaved text could be left: ")),
+                 qPrintable(again));
+        // Why, and where it was tried.
+        QVERIFY2(again.contains(QFileInfo(notesFilePath()).absolutePath()), qPrintable(again));
+        QVERIFY2(again.endsWith(QStringLiteral("Quit Without Saving loses it.")),
+                 qPrintable(again));
+        QCOMPARE(questions.constLast().quitWithoutSaving, QStringLiteral("Quit Without Saving"));
+    }
     if (answer == QLatin1String("Cancel"))
         QVERIFY(stillOpenAfterCancel);
     // Nobody was there to choose: the status says that something was not stored.
@@ -694,7 +738,7 @@ void tst_LamelsApp::quitWhileTextCannotBeStoredAsks()
     } else {
         QCOMPARE(unsavedCopies(), QStringList());
         if (typed)
-            QVERIFY(storedLamelTexts().contains(text));
+            QCOMPARE(storedLamelTexts().contains(text), !noCopy);
     }
 }
 
