@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -157,6 +158,43 @@ inline QStringList contextMenuTexts(QWidget *target, QPoint position,
         QContextMenuEvent event(reason, position, target->mapToGlobal(position));
         QApplication::sendEvent(target, &event);
     });
+}
+
+// Takes the keyboard focus from the widget that has it, for the reason given: a popup opens
+// over the window, another window becomes active, or else sameWindowTaker takes it with that
+// reason. The popup or the other window is kept in taker while the caller looks; false when it
+// did not open.
+[[nodiscard]] inline bool takeFocus(Qt::FocusReason reason, QWidget *sameWindowTaker,
+                                    std::unique_ptr<QWidget> &taker)
+{
+    QWidget *window = sameWindowTaker->window();
+    switch (reason) {
+    case Qt::PopupFocusReason: {
+        // With a field of its own that takes the keyboard, as a popover's buttons do: the
+        // focus moves into the popup, not only the keys.
+        auto popup = std::make_unique<QFrame>(window, Qt::Popup);
+        auto *field = new QLineEdit(popup.get());
+        field->setFocus();
+        popup->move(window->mapToGlobal(QPoint(20, 20)));
+        popup->show();
+        QWidget *shown = popup.get();
+        taker = std::move(popup);
+        return QTest::qWaitForWindowExposed(shown) && QApplication::activePopupWidget() == shown &&
+               field->hasFocus();
+    }
+    case Qt::ActiveWindowFocusReason: {
+        auto other = std::make_unique<QWidget>();
+        other->resize(200, 100);
+        other->show();
+        other->activateWindow();
+        QWidget *shown = other.get();
+        taker = std::move(other);
+        return QTest::qWaitForWindowActive(shown);
+    }
+    default:
+        sameWindowTaker->setFocus(reason);
+        return sameWindowTaker->hasFocus();
+    }
 }
 
 // What a question showed, and how it was answered.

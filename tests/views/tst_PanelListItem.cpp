@@ -67,8 +67,8 @@ private slots:
     void renamingRowOffersNoMenu();
     void returnCommitsTitleAsTyped_data();
     void returnCommitsTitleAsTyped();
-    void abandonedRenameStoresNothing_data();
-    void abandonedRenameStoresNothing();
+    void renameLeftUnfinishedStoresNothing_data();
+    void renameLeftUnfinishedStoresNothing();
     void renameOnUnselectedRowSelectsIt();
     void newPanelRowOpensInRenameMode();
     void deleteAsksFirst_data();
@@ -193,18 +193,29 @@ void tst_PanelListItem::returnCommitsTitleAsTyped()
     QVERIFY(view->errorBanner()->isHidden());
 }
 
-void tst_PanelListItem::abandonedRenameStoresNothing_data()
+void tst_PanelListItem::renameLeftUnfinishedStoresNothing_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<bool>("endsRename");
 
-    QTest::newRow("click on another row") << QStringLiteral("click");
-    QTest::newRow("Escape") << QStringLiteral("escape");
-    QTest::newRow("Tab") << QStringLiteral("tab");
+    QTest::newRow("click on another row") << "click" << Qt::NoFocusReason << true;
+    QTest::newRow("Escape") << "escape" << Qt::NoFocusReason << true;
+    QTest::newRow("Tab") << "tab" << Qt::NoFocusReason << true;
+    QTest::newRow("the list takes the focus") << "focus" << Qt::OtherFocusReason << true;
+    QTest::newRow("a click elsewhere") << "focus" << Qt::MouseFocusReason << true;
+    // The user who glances at another window, or opens the field's own edit menu, comes back
+    // to the rename as it was.
+    QTest::newRow("a popup opens") << "focus" << Qt::PopupFocusReason << false;
+    QTest::newRow("another window becomes active")
+        << "focus" << Qt::ActiveWindowFocusReason << false;
 }
 
-void tst_PanelListItem::abandonedRenameStoresNothing()
+void tst_PanelListItem::renameLeftUnfinishedStoresNothing()
 {
     QFETCH(QString, how);
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(bool, endsRename);
 
     TemporaryDatabase database;
     const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"Work", "Home"});
@@ -215,18 +226,27 @@ void tst_PanelListItem::abandonedRenameStoresNothing()
     QVERIFY(field);
     typeOver(field, QStringLiteral("Never stored"));
 
+    std::unique_ptr<QWidget> focusTaker;
     if (how == QLatin1String("click"))
         QVERIFY(clickRow(*view, ids.at(1)));
     else if (how == QLatin1String("escape"))
         QTest::keyClick(field, Qt::Key_Escape);
-    else
+    else if (how == QLatin1String("tab"))
         QTest::keyClick(field, Qt::Key_Tab);
+    else
+        QVERIFY(takeFocus(reason, view->sidebarList(), focusTaker));
 
+    QCOMPARE(StoredRows::panelTitles(database.raw()), QStringList({"Work", "Home"}));
+    if (!endsRename) {
+        QVERIFY(isInRenameMode(*view, id));
+        QCOMPARE(renameField(*view, id), field);
+        QCOMPARE(field->text(), QStringLiteral("Never stored"));
+        return;
+    }
     QVERIFY(!isInRenameMode(*view, id));
     QVERIFY(!renameField(*view, id));
     QCOMPARE(rowOf(*view, id).data().toString(), QStringLiteral("Work"));
     QCOMPARE(listedPanel(*view, id)->title, QStringLiteral("Work"));
-    QCOMPARE(StoredRows::panelTitles(database.raw()), QStringList({"Work", "Home"}));
     if (how == QLatin1String("click"))
         QCOMPARE(view->viewModel()->selected()->id, ids.at(1));
     else

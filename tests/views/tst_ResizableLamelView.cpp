@@ -116,6 +116,8 @@ private slots:
     void editorFontIsMonospacedWhateverTheTheme_data();
     void editorFontIsMonospacedWhateverTheTheme();
     void focusShowsToolRowAndDarkensBorder();
+    void toolRowOutlivesAPopupOrAnotherWindow_data();
+    void toolRowOutlivesAPopupOrAnotherWindow();
     void swatchStoresColourAtOnceKeepingPendingText();
     void dragChangesWidthAndStoresItOnRelease();
     void widthChangesFromTheKeyboard_data();
@@ -361,6 +363,41 @@ void tst_ResizableLamelView::focusShowsToolRowAndDarkensBorder()
     QCOMPARE(a->borderColor().rgb(), QColor(Qt::gray).rgb());
     QVERIFY(b->toolRow()->isVisible());
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void tst_ResizableLamelView::toolRowOutlivesAPopupOrAnotherWindow_data()
+{
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<bool>("keptShown");
+
+    QTest::newRow("a popup opens") << Qt::PopupFocusReason << true;
+    QTest::newRow("another window becomes active") << Qt::ActiveWindowFocusReason << true;
+    QTest::newRow("another lamel takes the focus") << Qt::OtherFocusReason << false;
+    QTest::newRow("a click on another lamel") << Qt::MouseFocusReason << false;
+}
+
+// The focus stays in the lamel while a popup or another window has the keyboard, so its tool
+// row stays for when the user comes back.
+void tst_ResizableLamelView::toolRowOutlivesAPopupOrAnotherWindow()
+{
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(bool, keptShown);
+
+    LamelViewsFixture fixture;
+    const Lamel first = fixture.insertLamel();
+    const Lamel second = fixture.insertLamel();
+    auto view = fixture.showRow();
+    ResizableLamelView *a = view->cellForLamel(*first.id);
+    ResizableLamelView *b = view->cellForLamel(*second.id);
+    focusEditor(a);
+    QVERIFY(a->toolRow()->isVisible());
+
+    std::unique_ptr<QWidget> taker;
+    QVERIFY(ContentViewTesting::takeFocus(reason, b->textEditor(), taker));
+
+    QCOMPARE(a->toolRow()->isVisible(), keptShown);
+    QCOMPARE(a->hasFocusWithin(), keptShown);
+    QCOMPARE(b->toolRow()->isVisible(), !keptShown);
 }
 
 void tst_ResizableLamelView::swatchStoresColourAtOnceKeepingPendingText()
