@@ -313,35 +313,41 @@ void tst_PanelListItem::deleteAsksFirst_data()
     QTest::addColumn<int>("deletedIndex");
     QTest::addColumn<QString>("question");
     QTest::addColumn<bool>("deleted");
+    QTest::addColumn<int>("panelCount");
 
     const QString three = QStringLiteral("Delete this panel and its 3 lamels?");
-    QTest::newRow("menu, Delete, the selected one") << "menu"
-                                                    << "Delete" << 3 << 0 << 0 << three << true;
+    QTest::newRow("menu, Delete, the selected one")
+        << "menu"
+        << "Delete" << 3 << 0 << 0 << three << true << 3;
     QTest::newRow("menu, Delete, another: first stays selected")
         << "menu"
-        << "Delete" << 3 << 0 << 1 << three << true;
+        << "Delete" << 3 << 0 << 1 << three << true << 3;
     QTest::newRow("menu, Delete, another: last was selected")
         << "menu"
-        << "Delete" << 3 << 2 << 1 << three << true;
+        << "Delete" << 3 << 2 << 1 << three << true << 3;
     QTest::newRow("menu, Cancel") << "menu"
-                                  << "Cancel" << 3 << 0 << 1 << three << false;
+                                  << "Cancel" << 3 << 0 << 1 << three << false << 3;
     // One stray key must not delete: Cancel is what Return chooses.
     QTest::newRow("menu, Return") << "menu"
-                                  << "Return" << 3 << 0 << 1 << three << false;
+                                  << "Return" << 3 << 0 << 1 << three << false << 3;
     QTest::newRow("menu, Escape") << "menu"
-                                  << "Escape" << 3 << 0 << 1 << three << false;
+                                  << "Escape" << 3 << 0 << 1 << three << false << 3;
     QTest::newRow("Delete key, Delete") << "key"
-                                        << "Delete" << 3 << 1 << 1 << three << true;
+                                        << "Delete" << 3 << 1 << 1 << three << true << 3;
     QTest::newRow("Delete key, Return") << "key"
-                                        << "Return" << 3 << 1 << 1 << three << false;
+                                        << "Return" << 3 << 1 << 1 << three << false << 3;
     QTest::newRow("one lamel") << "menu"
                                << "Delete" << 1 << 0 << 1 << "Delete this panel and its 1 lamel?"
-                               << true;
+                               << true << 3;
     QTest::newRow("no lamel") << "menu"
-                              << "Delete" << 0 << 0 << 1 << "Delete this empty panel?" << true;
+                              << "Delete" << 0 << 0 << 1 << "Delete this empty panel?" << true << 3;
     QTest::newRow("1,234 lamels") << "menu"
                                   << "Cancel" << 1234 << 0 << 1
-                                  << "Delete this panel and its 1,234 lamels?" << false;
+                                  << "Delete this panel and its 1,234 lamels?" << false << 3;
+    // The last panel is never deleted: the key does nothing, and asks nothing.
+    QTest::newRow("Delete key, the only panel")
+        << "key"
+        << "Escape" << 3 << 0 << 0 << QString() << false << 1;
 }
 
 void tst_PanelListItem::deleteAsksFirst()
@@ -353,16 +359,20 @@ void tst_PanelListItem::deleteAsksFirst()
     QFETCH(int, deletedIndex);
     QFETCH(QString, question);
     QFETCH(bool, deleted);
+    QFETCH(int, panelCount);
 
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     TemporaryDatabase database;
-    const QList<qint64> ids = StoredRows::insertPanels(database.raw(), {"A", "B", "C"});
+    const QList<qint64> ids =
+        StoredRows::insertPanels(database.raw(), QStringList({"A", "B", "C"}).first(panelCount));
     QStringList texts;
     for (int index = 0; index < lamelCount; ++index)
         texts.append(QStringLiteral("lamel %1").arg(index));
     StoredRows::insertLamels(database.raw(), ids.at(deletedIndex), texts);
     // Another panel's lamels are not counted.
-    StoredRows::insertLamels(database.raw(), ids.at((deletedIndex + 1) % 3), {"elsewhere"});
+    if (panelCount > 1)
+        StoredRows::insertLamels(database.raw(), ids.at((deletedIndex + 1) % panelCount),
+                                 {"elsewhere"});
     auto view = showContentView(database);
     QVERIFY(clickRow(*view, ids.at(selectedIndex)));
     const qint64 panelId = ids.at(deletedIndex);
@@ -382,11 +392,14 @@ void tst_PanelListItem::deleteAsksFirst()
         }
     });
 
-    QVERIFY(asked.asked);
-    QCOMPARE(asked.text, question);
-    QCOMPARE(asked.buttons.size(), 2);
-    QVERIFY(asked.buttons.contains(QStringLiteral("Delete")));
-    QVERIFY(asked.defaultButton != QLatin1String("Delete"));
+    // A question that should not come is answered with Escape, so the test goes on to fail.
+    QCOMPARE(asked.asked, !question.isEmpty());
+    if (asked.asked) {
+        QCOMPARE(asked.text, question);
+        QCOMPARE(asked.buttons.size(), 2);
+        QVERIFY(asked.buttons.contains(QStringLiteral("Delete")));
+        QVERIFY(asked.defaultButton != QLatin1String("Delete"));
+    }
     QVERIFY(view->errorBanner()->isHidden());
     if (!deleted) {
         QCOMPARE(StoredRows::panelIds(database.raw()), ids);
