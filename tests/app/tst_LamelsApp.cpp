@@ -401,15 +401,8 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
     TerminationSignalHandler terminationSignals;
     startApp(terminationSignals);
     MainWindow *window = m_app->openWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTRY_VERIFY(firstLamelEditor(window));
-    QPlainTextEdit *editor = firstLamelEditor(window);
-
     const QString text = QStringLiteral("Written just before %1").arg(how);
-    editor->setFocus();
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QCOMPARE(editor->toPlainText(), text);
+    QVERIFY(typeIntoFirstLamel(window, text));
 
     QTimer::singleShot(0, this, [&] {
         if (how == QLatin1String("quit"))
@@ -424,8 +417,7 @@ void tst_LamelsApp::typedTextSurvivesAnImmediateQuit()
     QCOMPARE(status, 0);
 
     QVERIFY(storedLamelTexts().contains(text));
-    const QFileInfo log(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                        QStringLiteral("/Database/db.sqlite-wal"));
+    const QFileInfo log(notesFilePath() + QStringLiteral("-wal"));
     QCOMPARE(log.size(), 0);
 }
 
